@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace markwise {
+
+// The five operator settings, process-wide once loaded.
+struct AppSettings {
+  std::int16_t VerariZize = 14;    // nominal bubble radius for new profiles, pixels
+  std::int16_t FillThreshold = 50; // percentage at which a bubble counts as filled
+  bool ProcessSingle = false;      // "Process" handles one page at a time
+  bool DisplayDuringProcess = false;
+  std::string WorkDir;             // absolute, no trailing separator unless a root
+};
+
+inline constexpr std::string_view kSettingsSection = "Common";
+inline constexpr std::int16_t kDefaultVerariZize = 14;
+inline constexpr std::int16_t kDefaultFillThreshold = 50;
+
+// The per-machine key/value store behind the settings; values are text.
+struct SettingsStore {
+  // Empty text when the value does not exist or cannot be read.
+  virtual std::string ReadSetting(std::string_view section, std::string_view name) = 0;
+  // True when the value reached the store.
+  virtual bool WriteSetting(std::string_view section, std::string_view name,
+                            std::string_view text) = 0;
+  virtual ~SettingsStore() = default;
+};
+
+// The leading decimal number of a stored text (blanks before it skipped);
+// 0 for empty or non-numeric text.
+double LeadingNumber(std::string_view text);
+
+// A stored number: the leading number taken half-to-even to 16 bits.
+std::int16_t SettingNumber(std::string_view text);
+
+// A stored Boolean: true only for text that reads as exactly the number 1.
+bool SettingFlag(std::string_view text);
+
+// Reads the five settings, writing the defaults of a first start. Write
+// failures are ignored: the defaults hold in memory all the same.
+AppSettings LoadSettings(SettingsStore& store);
+
+}  // namespace markwise
