@@ -1,0 +1,90 @@
+#include "engine/freeimage_bitmap.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace markwise {
+
+namespace {
+
+std::mutex traceMutex;
+std::deque<std::string> trace;
+
+void KeepMessage(FREE_IMAGE_FORMAT format, const char* message) {
+  std::lock_guard lock(traceMutex);
+  std::string line = std::to_string(static_cast<int>(format)) + ": ";
+  line += message != nullptr ? message : "";
+  trace.push_back(std::move(line));
+  if (trace.size() > 32) trace.pop_front();
+}
+
+}  // namespace
+
+void InitialiseImageLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(&KeepMessage);
+  });
+}
+
+bool ImageLibraryAvailable() {
+  const char* version = FreeImage_GetVersion();
+  return version != nullptr && *version != '\0';
+}
+
+std::string ImageLibraryTrace() {
+  std::lock_guard lock(traceMutex);
+  std::string text;
+  for (const std::string& line : trace) text += line + "\n";
+  return text;
+}
+
+FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags) {
+  InitialiseImageLibrary();
+  return FiBitmap(FreeImage_Load(format, path.c_str(), flags));
+}
+
+std::int32_t DpiFromDotsPerMetre(unsigned dotsPerMetre) {
+  return static_cast<std::int32_t>(std::floor(static_cast<double>(dotsPerMetre) * 0.0254 + 0.5));
+}
+
+FiBitmap ThresholdToBilevel(FIBITMAP* bitmap) {
+  if (FreeImage_GetBPP(bitmap) <= 1) return FiBitmap(FreeImage_Clone(bitmap));
+  return FiBitmap(FreeImage_Threshold(bitmap, 128));
+}
+
+bool InvertBilevel(FIBITMAP* bitmap) {
+  if (!FreeImage_Invert(bitmap)) return false;
+  if (FreeImage_GetBPP(bitmap) == 1) {
+    if (RGBQUAD* palette = FreeImage_GetPalette(bitmap); palette != nullptr) {
+      std::swap(palette[0], palette[1]);
+    }
+  }
+  return true;
+}
+
+bool SaveGroup4Tiff(FIBITMAP* bitmap, const std::string& path) {
+  InitialiseImageLibrary();
+  return FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_CCITTFAX4) != FALSE;
+}
+
+BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
+  BilevelImage image;
+  image.width = static_cast<std::int32_t>(FreeImage_GetWidth(bitmap));
+  image.height = static_cast<std::int32_t>(FreeImage_GetHeight(bitmap));
+  image.pitch = static_cast<std::int32_t>(FreeImage_GetPitch(bitmap));
+  image.gridWidth = image.pitch * 8;
+  image.dpiX = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterX(bitmap));
+  image.dpiY = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterY(bitmap));
+  const std::size_t size = static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height);
+  image.bits.resize(size);
+  if (const BYTE* bits = FreeImage_GetBits(bitmap); bits != nullptr && size > 0) {
+    std::memcpy(image.bits.data(), bits, size);
+  }
+  return image;
+}
+
+}  // namespace markwise

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/bilevel_image.h"
+
+namespace markwise {
+
+struct FreeImageUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using FiBitmap = std::unique_ptr<FIBITMAP, FreeImageUnloader>;
+
+// Initialises the image library once and routes its messages (libtiff's
+// "unknown tag" warnings and the like) away from the operator's terminal.
+void InitialiseImageLibrary();
+
+// True when the image library answers its version query.
+bool ImageLibraryAvailable();
+
+// The library's last messages, newest last (a short debug trace).
+std::string ImageLibraryTrace();
+
+// Loads with the given format and flags; null when the library cannot decode it.
+FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0);
+
+// Dots per inch from dots per metre: floor(dpm * 0.0254 + 0.5).
+std::int32_t DpiFromDotsPerMetre(unsigned dotsPerMetre);
+
+// Reduces to one bit at luminance 128 when the image has more than one bit per
+// pixel (a one-bit image is kept); null when the library cannot.
+FiBitmap ThresholdToBilevel(FIBITMAP* bitmap);
+
+// Inverts the bits of a one-bit image so that a set bit is ink, and swaps the
+// two palette entries so that the image still looks as it did: the bits the
+// recognisers read change, the page a viewer shows does not.
+bool InvertBilevel(FIBITMAP* bitmap);
+
+// Saves as a TIFF with CCITT Group 4 compression; false on failure.
+bool SaveGroup4Tiff(FIBITMAP* bitmap, const std::string& path);
+
+// Copies a one-bit image's stored bits, size and resolution.
+BilevelImage BilevelFromBitmap(FIBITMAP* bitmap);
+
+}  // namespace markwise
