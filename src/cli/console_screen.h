@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "engine/activity_log.h"
+#include "engine/log_sink.h"
+#include "engine/operator_feedback.h"
+
+namespace markwise::cli {
+
+// The status bar on a terminal: panel texts go to stderr, once each, so a log
+// line echoed to the "Message" panel is not printed twice.
+class ConsoleStatusBar final : public StatusBar {
+ public:
+  void SetPanelText(std::string_view key, std::string_view text) override;
+  void Said(std::string_view line) { lastLine_ = line; }
+
+ private:
+  std::string lastLine_;
+};
+
+// A log that writes its daily file and shows every line on stderr.
+class ConsoleLog final : public LogSink {
+ public:
+  ConsoleLog(ActivityLog& file, ConsoleStatusBar& status) : file_(file), status_(status) {}
+  void Write(std::string_view message, bool showInStatus) override;
+
+ private:
+  ActivityLog& file_;
+  ConsoleStatusBar& status_;
+};
+
+// Message boxes on a terminal: the text goes to stderr and the answer is the
+// safe one (OK, or No), since nobody is there to click.
+class ConsolePrompt final : public Prompt {
+ public:
+  PromptAnswer Ask(std::string_view text, std::string_view title, PromptButtons buttons) override;
+};
+
+// A progress bar drawn on stderr when it is a terminal; silent otherwise.
+class ConsoleProgressBar final : public ProgressBar {
+ public:
+  ConsoleProgressBar();
+  void SetMaximum(int maximum) override;
+  void SetValue(int value) override;
+
+ private:
+  bool terminal_;
+  int maximum_ = 100;
+};
+
+}  // namespace markwise::cli
