@@ -1,8 +1,36 @@
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: markwise-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Optical mark recognition of bubble forms, without a window.\n"
+    "\n"
+    "Commands:\n"
+    "  create-profile  make a profile from the scan of a blank form\n"
+    "  read            classify one page and print its result document\n"
+    "\n"
+    "Run 'markwise-cli COMMAND --help' for a command's options.\n"
+    "Settings come from the settings file; MARKWISE_SETTINGS names another one.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::cerr << "markwise-cli: no commands yet\n";
-  return 1;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    std::cout << kUsage;
+    return words.empty() ? 2 : 0;
+  }
+  const std::string command = words[0];
+  words.erase(words.begin());
+  if (command == "create-profile") return markwise::cli::CreateProfileCommand(words);
+  if (command == "read") return markwise::cli::ReadCommand(words);
+  std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
+  return 2;
 }

@@ -1,0 +1,43 @@
+#include "cli/cli_session.h"
+
+#include <filesystem>
+
+#include "app/ini_settings_store.h"
+
+namespace markwise::cli {
+
+std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error) {
+  auto session = std::make_unique<Session>();
+  IniSettingsStore store;
+  session->settings = LoadSettings(store);
+  if (auto workdir = args.Value("workdir")) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*workdir, ec);
+    session->settings.WorkDir = ec ? *workdir : absolute.lexically_normal().string();
+    while (session->settings.WorkDir.size() > 1 && session->settings.WorkDir.ends_with('/')) {
+      session->settings.WorkDir.pop_back();
+    }
+  }
+  if (session->settings.WorkDir.empty()) {
+    error = "no working folder: give --workdir DIR or set WorkDir in the settings file";
+    return nullptr;
+  }
+  // A folder named on the command line is made when missing; the eight
+  // sub-folders below it are made one level deep as the window does.
+  std::error_code made;
+  std::filesystem::create_directories(session->settings.WorkDir, made);
+  if (!CreateWorkFolders(session->settings.WorkDir, session->prompt)) {
+    error = "cannot make the working folders in " + session->settings.WorkDir;
+    return nullptr;
+  }
+  session->folders = WorkFoldersOf(session->settings.WorkDir);
+  session->profileFile = std::make_unique<ActivityLog>(LogKind::Profile, session->folders.Log,
+                                                       session->clock, &session->status);
+  session->processFile = std::make_unique<ActivityLog>(LogKind::Process, session->folders.Log,
+                                                       session->clock, &session->status);
+  session->profileLog = std::make_unique<ConsoleLog>(*session->profileFile, session->status);
+  session->processLog = std::make_unique<ConsoleLog>(*session->processFile, session->status);
+  return session;
+}
+
+}  // namespace markwise::cli
