@@ -1,6 +1,7 @@
 #include "engine/profile_file.h"
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <unordered_set>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kQuotedTextLimit = 40;
+// Far above any real profile (32767 bubbles take about 3 MB), low enough
+// that a stray huge file is refused rather than loaded.
+constexpr std::uintmax_t kProfileSizeLimit = 64u << 20;
 
 // ---- writing ---------------------------------------------------------------
 
@@ -121,6 +125,28 @@ Expected<Int> ReadInteger(pugi::xml_node element, const char* name, const std::s
   return static_cast<Int>(rounded);
 }
 
+// ---- files -----------------------------------------------------------------
+
+// The bytes of a profile file; a folder or device is refused, not read.
+Expected<std::string> ReadProfileBytes(const std::string& path) {
+  using Result = Expected<std::string>;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return Result::Failure("the file cannot be opened");
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return Result::Failure("the file cannot be read");
+  if (size > kProfileSizeLimit) return Result::Failure("the file is too large for a profile");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result::Failure("the file cannot be opened");
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    return Result::Failure("the file cannot be read");
+  }
+  return text;
+}
+
 // ---- document structure ----------------------------------------------------
 
 Status CheckUniqueAttributes(pugi::xml_node element, const std::string& owner) {
@@ -138,10 +164,6 @@ Status ParseOutcome(const pugi::xml_parse_result& result, const pugi::xml_docume
   switch (result.status) {
     case pugi::status_ok:
       break;
-    case pugi::status_file_not_found:
-      return Status::Failure("the file cannot be opened");
-    case pugi::status_io_error:
-      return Status::Failure("the file cannot be read");
     case pugi::status_out_of_memory:
       return Status::Failure("the file is too large to load");
     case pugi::status_no_document_element:
@@ -334,9 +356,9 @@ Status ParseProfileXml(std::string_view text, pugi::xml_document& document) {
 }
 
 Status LoadProfileXml(const std::string& path, pugi::xml_document& document) {
-  const pugi::xml_parse_result result =
-      document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
-  return ParseOutcome(result, document);
+  Expected<std::string> text = ReadProfileBytes(path);
+  if (!text) return Status::Failure(text.error());
+  return ParseProfileXml(*text, document);
 }
 
 Expected<ProfileContent> ReadProfileDocument(const pugi::xml_document& document) {

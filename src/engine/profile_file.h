@@ -19,8 +19,12 @@ namespace markwise {
 //   <Markwise Profile=".." Image=".." DPI_X=".." DPI_Y=".." Active="1">
 //     <OMRs Count="n"><OMR ID="1" L=".." T=".." R=".." B="0" Name=".."/>...</OMRs>
 //   </Markwise>
-// written in one line. The readers below accept any layout and refuse, with a
-// reason for the log, a file they cannot make sense of.
+// written in one line. The readers below accept any layout (whitespace,
+// comments and processing instructions are skipped; any child element of
+// OMRs is a bubble) and refuse, with a reason for the log, a file they cannot
+// make sense of: not well-formed, a missing attribute, a number that is not
+// one or does not fit, text among the bubbles, or a Count that is negative or
+// above the number of bubbles listed, since recognition walks Count bubbles.
 
 // One bubble as listed in a profile file.
 struct StoredBubble {
@@ -59,8 +63,9 @@ std::string FormatSavedOmrs(const std::vector<OmrBubble>& bubbles);
 // characters, which XML cannot carry at all, are left out.
 std::string EscapeAttribute(std::string_view text);
 
-// Parses profile text into `document`. Failures (not well-formed, no root,
-// more than one root) leave a reason; `document` is then unspecified.
+// Parses profile text, or loads a profile file, into `document`. A failure
+// (no such file, a folder, not well-formed, no root, more than one root)
+// gives the reason; `document` is then unspecified.
 Status ParseProfileXml(std::string_view text, pugi::xml_document& document);
 Status LoadProfileXml(const std::string& path, pugi::xml_document& document);
 

@@ -357,7 +357,14 @@ TEST_F(ProfileFileTest, UnreadableFilesAreRefused) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "the file cannot be opened");
   fs::create_directory(folder_ / "folder.bsp");
-  EXPECT_FALSE(ReadProfileFile((folder_ / "folder.bsp").string()).ok());
+  const Expected<Profile> folder = ReadProfileFile((folder_ / "folder.bsp").string());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), "the file cannot be opened");
+  const std::string huge = Write("huge.bsp", "<Markwise>");
+  fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing is really written
+  const Expected<Profile> tooLarge = ReadProfileFile(huge);
+  ASSERT_FALSE(tooLarge.ok());
+  EXPECT_EQ(tooLarge.error(), "the file is too large for a profile");
   const Expected<Profile> bad = ReadProfileFile(Write("bad.bsp", "<Markwise Image="));
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().find("not well-formed"), std::string::npos) << bad.error();
