@@ -274,11 +274,14 @@ TEST(RenderForm, NoiseFlipsAboutTheGivenShareOfPixels) {
   EXPECT_EQ(row[75] & 0xFF, 0);  // 600 columns end with byte 74
 }
 
-TEST(RenderForm, RefusesImpossibleResolutions) {
+TEST(RenderForm, RefusesImpossibleSettings) {
   RenderOptions options;
   options.dpi = 0;
   EXPECT_FALSE(RenderForm(SmallLayout(), options).bitmap);
   options.dpi = 5000;
+  EXPECT_FALSE(RenderForm(SmallLayout(), options).bitmap);
+  options.dpi = 300;
+  options.rotation = std::nan("");
   EXPECT_FALSE(RenderForm(SmallLayout(), options).bitmap);
 }
 

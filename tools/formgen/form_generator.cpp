@@ -285,7 +285,7 @@ unsigned DotsPerMetre(int dpi) {
 
 Page RenderForm(const FormLayout& layout, const RenderOptions& options) {
   Page page;
-  if (options.dpi < 1 || options.dpi > kMaxDpi) return page;
+  if (options.dpi < 1 || options.dpi > kMaxDpi || !std::isfinite(options.rotation)) return page;
   const int width = RoundToInt(Pixels(layout.pageWidth, options.dpi));
   const int height = RoundToInt(Pixels(layout.pageHeight, options.dpi));
   if (width < 1 || height < 1) return page;

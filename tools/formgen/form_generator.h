@@ -45,8 +45,9 @@ struct Page {
 // stay circles whatever the rotation. A filled bubble is a solid disc out to
 // the outline's outer edge; a partial fill blackens that share of the interior
 // pixels, column by column from the left. A bubble both filled and partial
-// counts as filled. The bitmap is null when the dpi is out of range or memory
-// runs out.
+// counts as filled; indices beyond the layout's bubbles are ignored. The bitmap
+// is null when the dpi is out of range, the rotation is not a finite number or
+// memory runs out.
 Page RenderForm(const FormLayout& layout, const RenderOptions& options);
 
 // Ink at page pixel (x, y), y counted from the top; false outside the page.

@@ -39,7 +39,8 @@ constexpr const char* kFilledHelp =
     "  --fill-random P    blacken each bubble with probability P\n"
     "  --partial i:F,...  blacken share F (0 to 1) of bubble i\n"
     "  --shift DX,DY      move the print DX pixels right and DY down\n"
-    "  --rotate DEG       turn the print counter-clockwise about the page centre\n"
+    "  --rotate DEG       turn the print counter-clockwise about the page centre,\n"
+    "                     -45 to 45 degrees\n"
     "  --noise P          flip each pixel with probability P\n"
     "  --seed S           seed for random fills and noise (default 1)\n"
     "  --layout, --dpi, --out, --truth as for 'blank'\n";
@@ -118,7 +119,7 @@ class Reader {
   T Number(const std::string& name, T fallback, T low, T high) {
     if (!Has(name)) return fallback;
     const std::optional<T> value = ParseNumber<T>(options_.at(name));
-    if (!value || *value < low || *value > high) {
+    if (!value || !(*value >= low && *value <= high)) {  // refuses nan too
       Complain(name + " must be a number from " + Show(low) + " to " + Show(high));
       return fallback;
     }
