@@ -1,0 +1,327 @@
+// markwise-formgen: blank and filled synthetic forms with their ground truth.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formgen/form_generator.h"
+
+namespace fg = markwise::formgen;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: markwise-formgen COMMAND [options]\n"
+    "commands:\n"
+    "  blank    a blank form, to build a profile from\n"
+    "  filled   one filled-in page, optionally shifted, rotated and noisy\n"
+    "  batch    many filled-in pages with their ground truth\n"
+    "'markwise-formgen COMMAND --help' describes a command's options.\n";
+
+constexpr const char* kBlankHelp =
+    "usage: markwise-formgen blank [--layout N] [--dpi D] --out FILE [--truth FILE]\n"
+    "  --layout N     standard layout 0, 1 or 2 (default 0)\n"
+    "  --dpi D        resolution, 1 to 1200 (default 300)\n"
+    "  --out FILE     .tif, .png, .jpg, .gif or .bmp\n"
+    "  --truth FILE   also write the bubbles' places\n";
+
+constexpr const char* kFilledHelp =
+    "usage: markwise-formgen filled [--layout N] [--dpi D] [--fill i,j,k | --fill-random P]\n"
+    "         [--partial i:F,...] [--shift DX,DY] [--rotate DEG] [--noise P] [--seed S]\n"
+    "         --out FILE [--truth FILE]\n"
+    "  --fill i,j,k       bubble indices (from 0) to blacken\n"
+    "  --fill-random P    blacken each bubble with probability P\n"
+    "  --partial i:F,...  blacken share F (0 to 1) of bubble i\n"
+    "  --shift DX,DY      move the print DX pixels right and DY down\n"
+    "  --rotate DEG       turn the print counter-clockwise about the page centre,\n"
+    "                     -45 to 45 degrees\n"
+    "  --noise P          flip each pixel with probability P\n"
+    "  --seed S           seed for random fills and noise (default 1)\n"
+    "  --layout, --dpi, --out, --truth as for 'blank'\n";
+
+constexpr const char* kBatchHelp =
+    "usage: markwise-formgen batch [--layout N] [--dpi D] --pages K --ext tif|png|jpg|gif|bmp\n"
+    "         --out-dir DIR [--seed S] [--max-shift PX] [--rotate-max DEG]\n"
+    "         [--fill-random P] [--noise P]\n"
+    "Writes DIR/page0001.EXT ... with a .truth file beside each page.\n"
+    "  --pages K          number of pages, 1 to 99999\n"
+    "  --max-shift PX     shift each page by up to PX pixels each way (default 0)\n"
+    "  --rotate-max DEG   turn each page by up to DEG degrees either way (default 0)\n"
+    "  --fill-random P    share of bubbles blackened (default 0.2)\n"
+    "  --noise P          flip each pixel with probability P (default 0)\n"
+    "  --seed S           the series (default 1)\n";
+
+using Options = std::map<std::string, std::string>;
+
+int Fail(const std::string& reason, int code = 2) {
+  std::cerr << "markwise-formgen: " << reason << "\n";
+  return code;
+}
+
+template <typename T>
+std::optional<T> ParseNumber(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// Reads "--name value" pairs; only `allowed` names are accepted.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args,
+                                    const std::set<std::string>& allowed, std::string& error) {
+  Options options;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    const std::string& name = args[i];
+    if (allowed.count(name) == 0) {
+      error = "unknown option '" + name + "' for " + args[0];
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return std::nullopt;
+    }
+    options[name] = args[i + 1];
+  }
+  return options;
+}
+
+// The checked values of a command's options.
+class Reader {
+ public:
+  explicit Reader(const Options& options) : options_(options) {}
+
+  bool Has(const std::string& name) const { return options_.count(name) != 0; }
+  const std::string& error() const { return error_; }
+  bool ok() const { return error_.empty(); }
+
+  std::string Text(const std::string& name) {
+    if (!Has(name)) Complain(name + " is required");
+    return Has(name) ? options_.at(name) : std::string();
+  }
+  template <typename T>
+  T Number(const std::string& name, T fallback, T low, T high) {
+    if (!Has(name)) return fallback;
+    const std::optional<T> value = ParseNumber<T>(options_.at(name));
+    if (!value || !(*value >= low && *value <= high)) {  // refuses nan too
+      Complain(name + " must be a number from " + Show(low) + " to " + Show(high));
+      return fallback;
+    }
+    return *value;
+  }
+  void Complain(const std::string& reason) {
+    if (error_.empty()) error_ = reason;
+  }
+
+ private:
+  template <typename T>
+  static std::string Show(T value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+  }
+
+  const Options& options_;
+  std::string error_;
+};
+
+std::set<int> ParseFillList(const std::string& text, int count, Reader& reader) {
+  std::set<int> filled;
+  for (const std::string& part : Split(text, ',')) {
+    const std::optional<int> index = ParseNumber<int>(part);
+    if (!index || *index < 0 || *index >= count) {
+      reader.Complain("--fill: '" + part + "' is not a bubble index from 0 to " +
+                      std::to_string(count - 1));
+      return {};
+    }
+    filled.insert(*index);
+  }
+  return filled;
+}
+
+std::map<int, double> ParsePartials(const std::string& text, int count, Reader& reader) {
+  std::map<int, double> partial;
+  for (const std::string& part : Split(text, ',')) {
+    const std::vector<std::string> pair = Split(part, ':');
+    const std::optional<int> index = pair.size() == 2 ? ParseNumber<int>(pair[0]) : std::nullopt;
+    const std::optional<double> share =
+        pair.size() == 2 ? ParseNumber<double>(pair[1]) : std::nullopt;
+    if (!index || !share || *index < 0 || *index >= count || !(*share >= 0 && *share <= 1)) {
+      reader.Complain("--partial: '" + part + "' is not INDEX:SHARE with a share from 0 to 1");
+      return {};
+    }
+    partial[*index] = *share;
+  }
+  return partial;
+}
+
+void ParseShift(const std::string& text, fg::RenderOptions& render, Reader& reader) {
+  const std::vector<std::string> pair = Split(text, ',');
+  const std::optional<int> dx = pair.size() == 2 ? ParseNumber<int>(pair[0]) : std::nullopt;
+  const std::optional<int> dy = pair.size() == 2 ? ParseNumber<int>(pair[1]) : std::nullopt;
+  if (!dx || !dy) return reader.Complain("--shift must be DX,DY in whole pixels");
+  render.shiftX = *dx;
+  render.shiftY = *dy;
+}
+
+// Layout and resolution, common to every command.
+fg::FormLayout ReadLayout(Reader& reader, fg::RenderOptions& render) {
+  const int variant = reader.Number("--layout", 0, 0, fg::StandardLayoutCount() - 1);
+  render.dpi = reader.Number("--dpi", 300, 1, 1200);
+  return fg::StandardLayout(variant);
+}
+
+int Write(const fg::Page& page, const std::string& out, const std::string& truth) {
+  if (!page.bitmap) return Fail("cannot render the page (out of memory?)", 1);
+  std::string reason;
+  if (!fg::SavePage(page.bitmap.get(), out, &reason)) return Fail(reason, 1);
+  if (!truth.empty() && !fg::WriteGroundTruth(page.truth, truth)) {
+    return Fail("cannot write " + truth, 1);
+  }
+  return 0;
+}
+
+int Blank(const Options& options) {
+  Reader reader(options);
+  fg::RenderOptions render;
+  const fg::FormLayout layout = ReadLayout(reader, render);
+  const std::string out = reader.Text("--out");
+  if (!reader.ok()) return Fail(reader.error());
+  return Write(fg::RenderForm(layout, render), out,
+               reader.Has("--truth") ? options.at("--truth") : "");
+}
+
+int Filled(const Options& options) {
+  Reader reader(options);
+  fg::RenderOptions render;
+  const fg::FormLayout layout = ReadLayout(reader, render);
+  const int count = static_cast<int>(layout.bubbles.size());
+  render.seed = reader.Number<std::uint64_t>("--seed", 1, 0, UINT64_MAX);
+  if (reader.Has("--fill") && reader.Has("--fill-random")) {
+    reader.Complain("give --fill or --fill-random, not both");
+  }
+  if (reader.Has("--fill")) render.filled = ParseFillList(options.at("--fill"), count, reader);
+  if (reader.Has("--fill-random")) {
+    const double p = reader.Number("--fill-random", 0.0, 0.0, 1.0);
+    render.filled = fg::RandomFills(layout.bubbles.size(), p, fg::MixSeed(render.seed, 0));
+  }
+  if (reader.Has("--partial"))
+    render.partial = ParsePartials(options.at("--partial"), count, reader);
+  if (reader.Has("--shift")) ParseShift(options.at("--shift"), render, reader);
+  render.rotation = reader.Number("--rotate", 0.0, -45.0, 45.0);
+  render.noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  const std::string out = reader.Text("--out");
+  if (!reader.ok()) return Fail(reader.error());
+  return Write(fg::RenderForm(layout, render), out,
+               reader.Has("--truth") ? options.at("--truth") : "");
+}
+
+std::string PageName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "page%04d", number);
+  return name;
+}
+
+int Batch(const Options& options) {
+  Reader reader(options);
+  fg::RenderOptions base;
+  const fg::FormLayout layout = ReadLayout(reader, base);
+  const int pages = reader.Number("--pages", 0, 1, 99999);
+  const std::string ext = reader.Text("--ext");
+  const std::filesystem::path dir = reader.Text("--out-dir");
+  const auto seed = reader.Number<std::uint64_t>("--seed", 1, 0, UINT64_MAX);
+  const int maxShift = reader.Number("--max-shift", 0, 0, 1000);
+  const double maxRotation = reader.Number("--rotate-max", 0.0, 0.0, 45.0);
+  const double fillShare = reader.Number("--fill-random", 0.2, 0.0, 1.0);
+  const double noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  if (!reader.Has("--pages")) reader.Complain("--pages is required");
+  const std::set<std::string> exts{"tif", "png", "jpg", "gif", "bmp"};
+  if (reader.Has("--ext") && exts.count(ext) == 0) {
+    reader.Complain("--ext must be tif, png, jpg, gif or bmp");
+  }
+  if (!reader.ok()) return Fail(reader.error());
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Fail("cannot create " + dir.string() + ": " + ec.message(), 1);
+
+  for (int number = 1; number <= pages; ++number) {
+    fg::SeededRandom random(fg::MixSeed(seed, static_cast<std::uint64_t>(number)));
+    fg::RenderOptions render = base;
+    render.seed = fg::MixSeed(seed + 1, static_cast<std::uint64_t>(number));
+    render.filled = fg::RandomFills(layout.bubbles.size(), fillShare, render.seed);
+    render.shiftX = random.Between(-maxShift, maxShift);
+    render.shiftY = random.Between(-maxShift, maxShift);
+    render.rotation = maxRotation > 0 ? random.Between(-maxRotation, maxRotation) : 0.0;
+    render.noise = noise;
+    const std::filesystem::path stem = dir / PageName(number);
+    const int code =
+        Write(fg::RenderForm(layout, render), stem.string() + "." + ext, stem.string() + ".truth");
+    if (code != 0) return code;
+  }
+  std::cout << "wrote " << pages << " pages to " << dir.string() << "\n";
+  return 0;
+}
+
+struct Command {
+  const char* help;
+  std::set<std::string> options;
+  int (*run)(const Options&);
+};
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands{
+      {"blank", {kBlankHelp, {"--layout", "--dpi", "--out", "--truth"}, &Blank}},
+      {"filled",
+       {kFilledHelp,
+        {"--layout", "--dpi", "--fill", "--fill-random", "--partial", "--shift", "--rotate",
+         "--noise", "--seed", "--out", "--truth"},
+        &Filled}},
+      {"batch",
+       {kBatchHelp,
+        {"--layout", "--dpi", "--pages", "--ext", "--out-dir", "--seed", "--max-shift",
+         "--rotate-max", "--fill-random", "--noise"},
+        &Batch}},
+  };
+  return commands;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  const auto command = Commands().find(args[0]);
+  if (command == Commands().end()) return Fail("unknown command '" + args[0] + "' (try --help)");
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << command->second.help;
+      return 0;
+    }
+  }
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, command->second.options, error);
+  if (!options) return Fail(error);
+  return command->second.run(*options);
+}
