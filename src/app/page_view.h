@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/operator_feedback.h"
+
+namespace markwise {
+
+// How the page view fits the page into its window.
+enum class FitMode { WholePage = 0, PageWidth = 1 };
+
+// What the operator's mouse does on the page view, and the style of marks drawn next.
+enum class MarkTool { Select = 1, MarkedCircle = 3, UnmarkedCircle = 4 };
+
+// The page view ImgEdit1: a page with marks drawn over it. Marks live in named
+// groups; the app keeps one mark per group and names the group after the bubble.
+// Positions and sizes are view pixels (screen pixels of the view; one per image
+// pixel at zoom 100). The view reports drawn, selected and moved marks by calling
+// the app's handlers, so those events are not part of this interface.
+struct PageView : PageDisplay {
+  // ShowFile(path) and Render() come from PageDisplay.
+  virtual std::string ShownFile() const = 0;  // empty when the view is empty
+  virtual void ClearView() = 0;               // no page, no marks
+
+  virtual int ImageHeight() const = 0;  // of the page shown, in image pixels
+  virtual int ShownWidth() const = 0;   // of the page on screen at the present zoom
+
+  virtual double Zoom() const = 0;  // per cent
+  virtual void SetZoom(double percent) = 0;
+  virtual void FitTo(FitMode mode) = 0;
+
+  virtual int ScrollX() const = 0;  // view pixels scrolled from the image's corner
+  virtual int ScrollY() const = 0;
+
+  virtual void SelectTool(MarkTool tool) = 0;
+
+  virtual void StartGroup(std::string_view group) = 0;  // creates it; new marks join it
+  virtual void UseGroup(std::string_view group) = 0;    // new marks join it
+  virtual void SelectGroup(std::string_view group) = 0;
+  virtual void DeleteGroup(std::string_view group) = 0;  // the group and its marks
+  virtual void DeleteSelectedMarks() = 0;
+
+  // One mark in the style of the present tool, in the current group, filling the square.
+  virtual void DrawMark(int left, int top, int width, int height) = 0;
+};
+
+}  // namespace markwise

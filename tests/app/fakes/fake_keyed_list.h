@@ -1,0 +1,193 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fakes/transcript.h"
+#include "app/keyed_list.h"
+
+namespace markwise::fakes {
+
+inline std::string Str(LabelEditing mode) {
+  return mode == LabelEditing::Automatic ? "Automatic" : "Manual";
+}
+
+struct FakeListItem {
+  std::string key;
+  std::string text;
+  std::vector<std::string> subItems;  // columns 2, 3, ...
+  bool checked = false;
+};
+
+struct FakeColumn {
+  std::string header;
+  int width = 0;
+  bool operator==(const FakeColumn&) const = default;
+};
+
+// A list view. An item position outside 1 to ItemCount() + 1 fails the test;
+// sub-items of columns the list does not have are dropped, as the interface says.
+class FakeKeyedList final : public KeyedList, public Recorder {
+ public:
+  explicit FakeKeyedList(std::string name = "KeyedList") : Recorder(std::move(name)) {}
+  FakeKeyedList(Transcript& shared, std::string name) : Recorder(std::move(name), shared) {}
+
+  std::vector<FakeListItem> items;
+  std::vector<FakeColumn> columns;
+  std::string selectedKey;
+  std::string lastEnsuredVisible;
+  LabelEditing labelEditing = LabelEditing::Automatic;
+  std::string toolTip;
+  bool visible = true;
+
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const FakeListItem& item : items) keys.push_back(item.key);
+    return keys;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const FakeListItem& item : items) texts.push_back(item.text);
+    return texts;
+  }
+  // The texts of one column, top to bottom (column 1: the items' texts).
+  std::vector<std::string> ColumnTexts(int column) const {
+    std::vector<std::string> texts;
+    for (const FakeListItem& item : items) texts.push_back(CellOf(item, column));
+    return texts;
+  }
+  const FakeListItem* Find(std::string_view key) const {
+    for (const FakeListItem& item : items) {
+      if (item.key == key) return &item;
+    }
+    return nullptr;
+  }
+
+  void Clear() override {
+    Record("Clear");
+    items.clear();
+    selectedKey.clear();
+  }
+  bool AddItem(int position, std::string_view key, std::string_view text) override {
+    Record("AddItem(" + std::to_string(position) + ", " + std::string(key) + ", " +
+           std::string(text) + ")");
+    if (position < 1 || position > ItemCount() + 1) {
+      ADD_FAILURE() << name() << ": item position " << position << " outside 1.."
+                    << ItemCount() + 1;
+      position = ItemCount() + 1;
+    }
+    if (Find(key) != nullptr) return false;
+    items.insert(items.begin() + (position - 1),
+                 FakeListItem{std::string(key), std::string(text), {}, false});
+    return true;
+  }
+  void RemoveItem(std::string_view key) override {
+    Record("RemoveItem(" + std::string(key) + ")");
+    std::erase_if(items, [&](const FakeListItem& item) { return item.key == key; });
+    if (selectedKey == key) selectedKey.clear();
+  }
+  int ItemCount() const override { return static_cast<int>(items.size()); }
+  int FindItem(std::string_view key) const override {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].key == key) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+  std::string ItemKey(int position) const override {
+    const FakeListItem* item = At(position);
+    return item != nullptr ? item->key : "";
+  }
+  std::string ItemText(int position) const override {
+    const FakeListItem* item = At(position);
+    return item != nullptr ? item->text : "";
+  }
+  void SetSubItemText(std::string_view key, int column, std::string_view text) override {
+    Record("[" + std::string(key) + "].Column(" + std::to_string(column) +
+           ")=" + std::string(text));
+    FakeListItem* item = Mutable(key);
+    if (item == nullptr || column < 1 || column > ColumnCount()) return;
+    if (column == 1) {
+      item->text = text;
+      return;
+    }
+    const auto index = static_cast<std::size_t>(column - 2);
+    if (item->subItems.size() <= index) item->subItems.resize(index + 1);
+    item->subItems[index] = text;
+  }
+  std::string SubItemText(std::string_view key, int column) const override {
+    const FakeListItem* item = Find(key);
+    return item != nullptr ? CellOf(*item, column) : "";
+  }
+  void SetItemChecked(std::string_view key, bool checked) override {
+    Record("[" + std::string(key) + "].Checked=" + Str(checked));
+    if (FakeListItem* item = Mutable(key)) item->checked = checked;
+  }
+  bool ItemChecked(std::string_view key) const override {
+    const FakeListItem* item = Find(key);
+    return item != nullptr && item->checked;
+  }
+  void SelectItem(std::string_view key) override {
+    Record("SelectItem(" + std::string(key) + ")");
+    if (Find(key) != nullptr) selectedKey = key;
+  }
+  std::string SelectedKey() const override { return selectedKey; }
+  void EnsureVisible(std::string_view key) override {
+    Record("EnsureVisible(" + std::string(key) + ")");
+    lastEnsuredVisible = key;
+  }
+  void SetLabelEditing(LabelEditing mode) override {
+    Record("LabelEditing=" + Str(mode));
+    labelEditing = mode;
+  }
+  int ColumnCount() const override { return static_cast<int>(columns.size()); }
+  void AddColumn(std::string_view header, int width) override {
+    Record("AddColumn(" + std::string(header) + ", " + std::to_string(width) + ")");
+    columns.push_back(FakeColumn{std::string(header), width});
+  }
+  void RemoveColumn(int column) override {
+    Record("RemoveColumn(" + std::to_string(column) + ")");
+    if (column < 1 || column > ColumnCount()) return;
+    columns.erase(columns.begin() + (column - 1));
+    if (column == 1) return;  // the first column always holds the item texts
+    for (FakeListItem& item : items) {
+      const auto index = static_cast<std::size_t>(column - 2);
+      if (index < item.subItems.size()) item.subItems.erase(item.subItems.begin() + column - 2);
+    }
+  }
+  void SetColumnWidth(int column, int width) override {
+    Record("ColumnWidth(" + std::to_string(column) + ")=" + std::to_string(width));
+    if (column >= 1 && column <= ColumnCount()) {
+      columns[static_cast<std::size_t>(column - 1)].width = width;
+    }
+  }
+  void SetToolTip(std::string_view text) override {
+    Record("ToolTip=" + std::string(text));
+    toolTip = text;
+  }
+  bool Visible() const override { return visible; }
+  void SetVisible(bool value) override {
+    Record("Visible=" + Str(value));
+    visible = value;
+  }
+
+ private:
+  static std::string CellOf(const FakeListItem& item, int column) {
+    if (column == 1) return item.text;
+    const auto index = static_cast<std::size_t>(column - 2);
+    return column >= 2 && index < item.subItems.size() ? item.subItems[index] : "";
+  }
+  const FakeListItem* At(int position) const {
+    if (position < 1 || position > ItemCount()) return nullptr;
+    return &items[static_cast<std::size_t>(position - 1)];
+  }
+  FakeListItem* Mutable(std::string_view key) {
+    for (FakeListItem& item : items) {
+      if (item.key == key) return &item;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace markwise::fakes
