@@ -1,6 +1,10 @@
 #include "engine/freeimage_bitmap.h"
 
+#include <tiffio.h>
+
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -20,6 +24,13 @@ void KeepMessage(FREE_IMAGE_FORMAT format, const char* message) {
   if (trace.size() > 32) trace.pop_front();
 }
 
+void KeepTiffMessage(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::string line = module != nullptr ? std::string(module) + ": " + text : std::string(text);
+  KeepMessage(FIF_TIFF, line.c_str());
+}
+
 }  // namespace
 
 void InitialiseImageLibrary() {
@@ -27,6 +38,9 @@ void InitialiseImageLibrary() {
   std::call_once(once, [] {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(&KeepMessage);
+    // libtiff writes to stderr by default: dozens of "unknown tag" lines per page.
+    TIFFSetErrorHandler(&KeepTiffMessage);
+    TIFFSetWarningHandler(&KeepTiffMessage);
   });
 }
 
