@@ -120,6 +120,25 @@ inline std::string PcxBytes(int width, int height, int bpp, const InkPattern& in
   return data;
 }
 
+// The 54-byte header of a BMP file with no pixels after it: what a damaged
+// file claiming any size looks like to a reader of headers.
+inline std::string BmpHeaderBytes(std::uint32_t width, std::uint32_t height, int bpp) {
+  std::string bmp(54, '\0');
+  auto put32 = [&bmp](std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54);   // file size
+  put32(10, 54);  // pixel offset
+  put32(14, 40);  // info header size
+  put32(18, width);
+  put32(22, height);
+  bmp[26] = 1;  // planes
+  bmp[28] = static_cast<char>(bpp);
+  return bmp;
+}
+
 // Whether the image shows pixel (x, y from the top) dark in a viewer: its
 // colour, through the colour map where there is one, below mid grey.
 inline bool LooksDark(FIBITMAP* image, int x, int yFromTop) {

@@ -367,22 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A damaged header may claim a page of billions of pixels; it is refused
 // before the library reserves memory for it.
 TEST_F(PageLoaderTest, HeaderClaimingAHugePageIsRefused) {
-  std::string bmp(54, '\0');
-  auto put32 = [&bmp](std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-      bmp[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, 54);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 60000);  // width
-  put32(22, 60000);  // height
-  bmp[26] = 1;       // planes
-  bmp[28] = 24;      // bits per pixel
   const std::string path = InProcessIn("huge.bmp");
-  WriteBytes(path, bmp);
+  WriteBytes(path, BmpHeaderBytes(60000, 60000, 24));
 
   EXPECT_FALSE(Load(path));
 
