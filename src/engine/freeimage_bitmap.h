@@ -28,8 +28,8 @@ std::string ImageLibraryTrace();
 // Loads with the given format and flags; null when the library cannot decode it.
 FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0);
 
-// Largest pixel buffer a page may need (1 GiB: an A3 colour page at 1200 dpi
-// is under half of it). A damaged header can claim far more; refusing it
+// Largest pixel buffer a page may need (1 GiB: an A4 colour page at 1200 dpi
+// needs 420 MB). A damaged header can claim far more; refusing it
 // keeps the program from exhausting the machine's memory.
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
 

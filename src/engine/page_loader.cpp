@@ -30,8 +30,7 @@ constexpr std::array<PageType, 6> kPageTypes = {{{"TIF", FIF_TIFF},
                                                  {"PCX", FIF_PCX},
                                                  {"BMP", FIF_BMP}}};
 
-// Page names come from this system's folders or from the operator's older
-// lists, so either separator may appear.
+// A page name is a bare name or a path, written with either separator.
 std::string_view FileNamePart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
