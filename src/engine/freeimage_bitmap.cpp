@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace markwise {
@@ -61,8 +62,35 @@ FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int fla
   return FiBitmap(FreeImage_Load(format, path.c_str(), flags));
 }
 
+FiBitmap LoadBoundedBitmap(const std::string& path, FREE_IMAGE_FORMAT format) {
+  InitialiseImageLibrary();
+  if (FreeImage_FIFSupportsNoPixels(format)) {
+    // A header that does not load is left to the full load to judge.
+    FiBitmap header = LoadBitmapAs(path, format, FIF_LOAD_NOPIXELS);
+    if (header && !FitsInMemory(header.get())) return nullptr;
+  }
+  return LoadBitmapAs(path, format, 0);
+}
+
+bool FitsInMemory(FIBITMAP* header) {
+  // Worked out in 64 bits: the library's own row length wraps for huge widths.
+  const std::uint64_t bitsPerRow =
+      std::uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetBPP(header);
+  const std::uint64_t pitch = (bitsPerRow + 31) / 32 * 4;
+  // The grid's width, pitch * 8, is a signed 32-bit number.
+  if (pitch > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() / 8))
+    return false;
+  return pitch * FreeImage_GetHeight(header) <= kMaxImageBytes;
+}
+
 std::int32_t DpiFromDotsPerMetre(unsigned dotsPerMetre) {
   return static_cast<std::int32_t>(std::floor(static_cast<double>(dotsPerMetre) * 0.0254 + 0.5));
+}
+
+std::int32_t StatedDpi(unsigned dotsPerMetre, FREE_IMAGE_FORMAT format) {
+  if (format == FIF_GIF) return 0;
+  if (format == FIF_PNG && dotsPerMetre == kUnstatedDotsPerMetre) return 0;
+  return DpiFromDotsPerMetre(dotsPerMetre);
 }
 
 FiBitmap ThresholdToBilevel(FIBITMAP* bitmap) {
@@ -71,11 +99,21 @@ FiBitmap ThresholdToBilevel(FIBITMAP* bitmap) {
 }
 
 bool InvertBilevel(FIBITMAP* bitmap) {
-  if (!FreeImage_Invert(bitmap)) return false;
-  if (FreeImage_GetBPP(bitmap) == 1) {
-    if (RGBQUAD* palette = FreeImage_GetPalette(bitmap); palette != nullptr) {
-      std::swap(palette[0], palette[1]);
-    }
+  if (bitmap == nullptr || !FreeImage_HasPixels(bitmap)) return false;
+  if (FreeImage_GetBPP(bitmap) != 1 || FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+    return FreeImage_Invert(bitmap) != FALSE;
+  }
+  // FreeImage_Invert inverts the colour map instead of the bits when the two
+  // entries are not plain black and white; the recognisers read the bits, so
+  // they are flipped here for every one-bit image.
+  const unsigned height = FreeImage_GetHeight(bitmap);
+  const unsigned lineBytes = FreeImage_GetLine(bitmap);
+  for (unsigned y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, static_cast<int>(y));
+    for (unsigned b = 0; b < lineBytes; ++b) line[b] = static_cast<BYTE>(~line[b]);
+  }
+  if (RGBQUAD* palette = FreeImage_GetPalette(bitmap); palette != nullptr) {
+    std::swap(palette[0], palette[1]);
   }
   return true;
 }
@@ -93,7 +131,8 @@ BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
   image.gridWidth = image.pitch * 8;
   image.dpiX = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterX(bitmap));
   image.dpiY = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterY(bitmap));
-  const std::size_t size = static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height);
+  const std::size_t size =
+      static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height);
   image.bits.resize(size);
   if (const BYTE* bits = FreeImage_GetBits(bitmap); bits != nullptr && size > 0) {
     std::memcpy(image.bits.data(), bits, size);

@@ -28,8 +28,31 @@ std::string ImageLibraryTrace();
 // Loads with the given format and flags; null when the library cannot decode it.
 FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0);
 
+// Largest pixel buffer a page may need (1 GiB: an A4 colour page at 1200 dpi
+// needs 420 MB). A damaged header can claim far more; refusing it
+// keeps the program from exhausting the machine's memory.
+inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
+
+// True when the image described by `header` (a FIF_LOAD_NOPIXELS load) stays
+// within kMaxImageBytes.
+bool FitsInMemory(FIBITMAP* header);
+
+// Loads with flags 0 like LoadBitmapAs, but first reads the header where the
+// format allows it and gives null for an image beyond kMaxImageBytes.
+FiBitmap LoadBoundedBitmap(const std::string& path, FREE_IMAGE_FORMAT format);
+
 // Dots per inch from dots per metre: floor(dpm * 0.0254 + 0.5).
 std::int32_t DpiFromDotsPerMetre(unsigned dotsPerMetre);
+
+// What the library reports for an image whose file states no resolution
+// (72 dpi); TIFF, BMP, JPEG and PCX files without one report 0 instead.
+inline constexpr unsigned kUnstatedDotsPerMetre = 2835;
+
+// Dots per inch as the file states it; 0 when it states none. A GIF has no
+// resolution at all, and a PNG without its resolution chunk cannot be told
+// from one stating 72 dpi, which no scanner writes: both give 0, so the
+// recognisers do not scale such a page against a profile.
+std::int32_t StatedDpi(unsigned dotsPerMetre, FREE_IMAGE_FORMAT format);
 
 // Reduces to one bit at luminance 128 when the image has more than one bit per
 // pixel (a one-bit image is kept); null when the library cannot.
