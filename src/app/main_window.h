@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screen.h"
+#include "app/tool_bars.h"
+#include "app/window_state.h"
+#include "engine/activity_log.h"
+#include "engine/clock.h"
+#include "engine/current_profile.h"
+#include "engine/form_classification.h"
+#include "engine/page_loader.h"
+#include "engine/profile.h"
+#include "engine/settings.h"
+#include "engine/work_folders.h"
+
+namespace markwise {
+
+// The main window frmMarkwise as the app layer sees it: it owns every piece of
+// state the operations work on, and reaches the screen only through `screen`.
+// The operations are free functions taking the window (profile store, process
+// run, review, editor), so each can be read and tested on its own.
+struct MainWindow {
+  // The folder paths and the two logs are fixed from the working folder the
+  // program started with; a folder chosen later takes effect at the next start.
+  MainWindow(Screen& screenControls, AppSettings& appSettings, const Clock& clock);
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  Screen& screen;
+  AppSettings& settings;  // process-wide; the settings dialog changes it
+  WorkFolders folders;
+  ActivityLog profileLog;
+  ActivityLog processLog;
+  ToolBars toolBars;
+  WindowState state;
+
+  LoadedPage page;                    // the one loaded page and the current page name
+  ProfileSet profiles;                // all profiles, for processing and review
+  std::vector<ProfileMatch> matches;  // parallel to profiles; from the last classification
+  CurrentProfile current;             // the profile open for viewing and editing
+  int SelectedProfileNumber = 0;      // thumbnail number of the open profile, from 1
+};
+
+}  // namespace markwise
