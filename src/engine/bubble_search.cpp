@@ -110,9 +110,9 @@ BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(RingWa
 
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   if (circle.ringLength <= 0) return std::nullopt;
-  const std::int32_t minCount = MinFoundCount(circle.ringLength);
   const std::int32_t r = circle.r;
-  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle, minCount);
+  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle);
+  const std::int32_t minCount = MinFoundCount(circle.ringLength);
 
   const std::int32_t reach = kSearchRange + r;
   const std::int32_t wx0 = std::max(0, circle.cx - reach);
@@ -137,12 +137,11 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   return std::nullopt;
 }
 
-std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle,
-                                             std::int32_t minCount) const {
+std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle) const {
   for (const Shift& offset : walk_) {
     const std::int32_t count =
         RingCount(circle.cx + offset.x, circle.cy + offset.y, circle.r, page_);
-    if (count >= minCount && RingFound(count, circle.ringLength)) return offset;
+    if (RingFound(count, circle.ringLength)) return offset;
   }
   return std::nullopt;
 }

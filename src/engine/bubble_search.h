@@ -84,7 +84,7 @@ class BubbleSearch {
     std::vector<Sector> sectors;
   };
 
-  std::optional<Shift> FindPlain(const ExpectedCircle& circle, std::int32_t minCount) const;
+  std::optional<Shift> FindPlain(const ExpectedCircle& circle) const;
   void BuildInkTable(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
   std::int32_t InkIn(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) const;
   bool SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
