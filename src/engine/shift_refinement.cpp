@@ -113,7 +113,15 @@ struct ShiftPlanes {
 
   Shift At(const OmrBubble& bubble) const {
     const double l = bubble.L - meanL, t = bubble.T - meanT;
-    return {RoundToInt16(x0 + xL * l + xT * t), RoundToInt16(y0 + yL * l + yT * t)};
+    return {Whole(x0 + xL * l + xT * t), Whole(y0 + yL * l + yT * t)};
+  }
+
+  // Rounds half to even after snapping to 2^-20 pixel, so that the solver's
+  // last-bit noise cannot push an exact half, as whole-pixel samples often
+  // give, to the other side.
+  static std::int16_t Whole(double value) {
+    constexpr double kQuantum = 1048576.0;
+    return RoundToInt16(RoundHalfEven(value * kQuantum) / kQuantum);
   }
 };
 
