@@ -1,6 +1,7 @@
 #include "engine/bubble_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -40,6 +41,46 @@ std::vector<std::int32_t> SpreadOrder(std::int32_t sectors) {
     order.push_back(reversed);
   }
   return order;
+}
+
+// kLeadingInk[byte][i]: ink among the i + 1 leftmost pixels of a byte.
+constexpr std::array<std::array<std::int32_t, 8>, 256> LeadingInkTable() {
+  std::array<std::array<std::int32_t, 8>, 256> table{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      count += static_cast<std::int32_t>((byte >> (7 - i)) & 1);
+      table[byte][i] = count;
+    }
+  }
+  return table;
+}
+constexpr auto kLeadingInk = LeadingInkTable();
+
+// Splits ring pixels by angle into `count` sectors, the first starting
+// `startTurn` of a full turn before the left end of the ring; the sectors
+// come in SpreadOrder, empty ones left out.
+std::vector<BubbleSearchSector> SplitRing(const std::vector<Shift>& pixels, std::int32_t r,
+                                          std::int32_t count, double startTurn) {
+  std::vector<BubbleSearchSector> sectors(static_cast<std::size_t>(count),
+                                          BubbleSearchSector{r, -r, r, -r, 0});  // grown below
+  for (const Shift& p : pixels) {
+    double turn = (std::atan2(p.y, p.x) + std::numbers::pi) / (2.0 * std::numbers::pi) + startTurn;
+    if (turn >= 1.0) turn -= 1.0;
+    const auto index = std::clamp(static_cast<std::int32_t>(turn * count), 0, count - 1);
+    BubbleSearchSector& s = sectors[static_cast<std::size_t>(index)];
+    s.x0 = std::min<std::int32_t>(s.x0, p.x);
+    s.x1 = std::max<std::int32_t>(s.x1, p.x);
+    s.y0 = std::min<std::int32_t>(s.y0, p.y);
+    s.y1 = std::max<std::int32_t>(s.y1, p.y);
+    ++s.pixels;
+  }
+  std::vector<BubbleSearchSector> ordered;
+  for (std::int32_t index : SpreadOrder(count)) {
+    const BubbleSearchSector& s = sectors[static_cast<std::size_t>(index)];
+    if (s.pixels > 0) ordered.push_back(s);
+  }
+  return ordered;
 }
 
 }  // namespace
@@ -111,19 +152,19 @@ BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(RingWa
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   if (circle.ringLength <= 0) return std::nullopt;
   const std::int32_t r = circle.r;
+  // The expected place first: a page that fits its profile costs one count.
+  if (RingFound(RingCount(circle.cx, circle.cy, r, page_), circle.ringLength)) return Shift{};
   if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle);
   const std::int32_t minCount = MinFoundCount(circle.ringLength);
-
-  const std::int32_t reach = kSearchRange + r;
-  const std::int32_t wx0 = std::max(0, circle.cx - reach);
-  const std::int32_t wx1 = std::min(page_.width - 1, circle.cx + reach);
-  const std::int32_t wy0 = std::max(0, circle.cy - reach);
-  const std::int32_t wy1 = std::min(page_.height - 1, circle.cy + reach);
-  if (wx0 > wx1 || wy0 > wy1) return std::nullopt;  // no page pixel in reach: all counts 0
-  BuildInkTable(wx0, wx1, wy0, wy1);
+  // Too little ink within reach for any ring: the usual case for a profile
+  // whose bubbles lie where this page is blank.
+  if (InkNear(circle.cx, circle.cy, kSearchRange + r) < minCount) return std::nullopt;
+  BuildInkTable(circle.cx, circle.cy, kSearchRange + r);
+  MarkLiveBlocks(circle, minCount);
   const RingSectors& ring = SectorsFor(r);
-
-  for (const Shift& offset : walk_) {
+  for (std::size_t i = 1; i < walk_.size(); ++i) {
+    const Shift offset = walk_[i];
+    if (!live_[BlockOf(offset.x) * kBlocks + BlockOf(offset.y)]) continue;
     const std::int32_t x = circle.cx + offset.x;
     const std::int32_t y = circle.cy + offset.y;
     const std::int32_t x0 = std::max(0, x - r), x1 = std::min(page_.width - 1, x + r);
@@ -137,8 +178,27 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   return std::nullopt;
 }
 
+void BubbleSearch::MarkLiveBlocks(const ExpectedCircle& circle, std::int32_t minCount) {
+  // A block of centres whose squares together hold too little ink cannot
+  // hold a ring that reaches the ratio, wherever in the block it lies.
+  for (std::size_t bx = 0; bx < kBlocks; ++bx) {
+    const std::int32_t dx0 = -kSearchRange + static_cast<std::int32_t>(bx) * kBlockSize;
+    const std::int32_t dx1 = std::min(kSearchRange, dx0 + kBlockSize - 1);
+    const std::int32_t x0 = std::max(0, circle.cx + dx0 - circle.r);
+    const std::int32_t x1 = std::min(page_.width - 1, circle.cx + dx1 + circle.r);
+    for (std::size_t by = 0; by < kBlocks; ++by) {
+      const std::int32_t dy0 = -kSearchRange + static_cast<std::int32_t>(by) * kBlockSize;
+      const std::int32_t dy1 = std::min(kSearchRange, dy0 + kBlockSize - 1);
+      const std::int32_t y0 = std::max(0, circle.cy + dy0 - circle.r);
+      const std::int32_t y1 = std::min(page_.height - 1, circle.cy + dy1 + circle.r);
+      live_[bx * kBlocks + by] = InkIn(x0, x1, y0, y1) >= minCount;
+    }
+  }
+}
+
 std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle) const {
-  for (const Shift& offset : walk_) {
+  for (std::size_t i = 1; i < walk_.size(); ++i) {
+    const Shift offset = walk_[i];
     const std::int32_t count =
         RingCount(circle.cx + offset.x, circle.cy + offset.y, circle.r, page_);
     if (RingFound(count, circle.ringLength)) return offset;
@@ -146,23 +206,65 @@ std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle) const
   return std::nullopt;
 }
 
-void BubbleSearch::BuildInkTable(std::int32_t x0, std::int32_t x1, std::int32_t y0,
-                                 std::int32_t y1) {
-  tableX0_ = x0;
-  tableY0_ = y0;
-  tableWidth_ = x1 - x0 + 1;
-  tableHeight_ = y1 - y0 + 1;
-  const auto stride = static_cast<std::size_t>(tableWidth_) + 1;
-  table_.assign(stride * (static_cast<std::size_t>(tableHeight_) + 1), 0);
-  for (std::int32_t row = 0; row < tableHeight_; ++row) {
-    std::int32_t rowInk = 0;
-    const std::size_t above = static_cast<std::size_t>(row) * stride;
-    const std::size_t here = above + stride;
-    for (std::int32_t col = 0; col < tableWidth_; ++col) {
-      rowInk += page_.Ink(x0 + col, y0 + row) ? 1 : 0;
-      const auto c = static_cast<std::size_t>(col) + 1;
-      table_[here + c] = table_[above + c] + rowInk;
+std::int32_t BubbleSearch::InkNear(std::int32_t cx, std::int32_t cy, std::int32_t reach) const {
+  const std::int32_t x0 = std::max(0, cx - reach), x1 = std::min(page_.width - 1, cx + reach);
+  const std::int32_t y0 = std::max(0, cy - reach), y1 = std::min(page_.height - 1, cy + reach);
+  if (x0 > x1 || y0 > y1) return 0;
+  const auto first = static_cast<std::size_t>(x0 >> 3), last = static_cast<std::size_t>(x1 >> 3);
+  const auto leftMask = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+  const auto rightMask = static_cast<std::uint8_t>(0xFFu << (7 - (x1 & 7)));
+  // A table rather than std::popcount: without a target flag for the popcnt
+  // instruction the latter is a library call per byte.
+  auto inkOf = [](std::uint8_t byte) { return kLeadingInk[byte][7]; };
+  std::int32_t ink = 0;
+  for (std::int32_t y = y0; y <= y1; ++y) {
+    const std::uint8_t* row =
+        page_.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page_.pitch);
+    if (first == last) {
+      ink += inkOf(static_cast<std::uint8_t>(row[first] & leftMask & rightMask));
+      continue;
     }
+    ink += inkOf(static_cast<std::uint8_t>(row[first] & leftMask));
+    for (std::size_t b = first + 1; b < last; ++b) ink += inkOf(row[b]);
+    ink += inkOf(static_cast<std::uint8_t>(row[last] & rightMask));
+  }
+  return ink;
+}
+
+void BubbleSearch::BuildInkTable(std::int32_t cx, std::int32_t cy, std::int32_t reach) {
+  tableX0_ = std::max(0, cx - reach);
+  tableY0_ = std::max(0, cy - reach);
+  tableWidth_ = std::min(page_.width - 1, cx + reach) - tableX0_ + 1;
+  tableHeight_ = std::min(page_.height - 1, cy + reach) - tableY0_ + 1;
+  const auto stride = static_cast<std::size_t>(tableWidth_) + 1;
+  // Only the first row and column need zeros; every other entry is written.
+  table_.resize(std::max(table_.size(), stride * (static_cast<std::size_t>(tableHeight_) + 1)));
+  std::fill_n(table_.begin(), stride, 0);
+  for (std::int32_t row = 0; row < tableHeight_; ++row) {
+    table_[static_cast<std::size_t>(row + 1) * stride] = 0;
+    const std::uint8_t* bits = page_.bits.data() + static_cast<std::size_t>(tableY0_ + row) *
+                                                       static_cast<std::size_t>(page_.pitch);
+    const std::int32_t* above = table_.data() + static_cast<std::size_t>(row) * stride + 1;
+    std::int32_t* here = table_.data() + static_cast<std::size_t>(row + 1) * stride + 1;
+    std::int32_t rowInk = 0;
+    std::int32_t col = 0;
+    auto single = [&](std::int32_t x) {
+      rowInk += (bits[x >> 3] >> (7 - (x & 7))) & 1;
+      here[col] = above[col] + rowInk;
+      ++col;
+    };
+    while (col < tableWidth_ && ((tableX0_ + col) & 7) != 0) single(tableX0_ + col);
+    // Whole bytes at a time: most of them are white.
+    for (; col + 8 <= tableWidth_; col += 8) {
+      const std::array<std::int32_t, 8>& prefix = kLeadingInk[bits[(tableX0_ + col) >> 3]];
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < 8; ++i) {
+        const auto at = static_cast<std::size_t>(col) + i;
+        here[at] = above[at] + rowInk + prefix[i];
+      }
+      rowInk += prefix[7];
+    }
+    while (col < tableWidth_) single(tableX0_ + col);
   }
 }
 
@@ -180,11 +282,14 @@ std::int32_t BubbleSearch::InkIn(std::int32_t x0, std::int32_t x1, std::int32_t 
 bool BubbleSearch::SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
                                    std::int32_t minCount) const {
   const std::int32_t allowedMissing = ring.pixels - minCount;
-  std::int32_t missing = 0;
-  for (const Sector& s : ring.sectors) {
-    const std::int32_t ink = InkIn(x + s.x0, x + s.x1, y + s.y0, y + s.y1);
-    missing += s.pixels - std::min(s.pixels, ink);
-    if (missing > allowedMissing) return false;
+  // The four arcs first: cheap, and enough for most places off a circle.
+  for (const std::vector<Sector>* split : {&ring.quarters, &ring.sectors}) {
+    std::int32_t missing = 0;
+    for (const Sector& s : *split) {
+      const std::int32_t ink = InkIn(x + s.x0, x + s.x1, y + s.y0, y + s.y1);
+      missing += s.pixels - std::min(s.pixels, ink);
+      if (missing > allowedMissing) return false;
+    }
   }
   return true;
 }
@@ -201,25 +306,11 @@ const BubbleSearch::RingSectors& BubbleSearch::SectorsFor(std::int32_t r) {
       }
     }
   }
-  const std::int32_t count = pixels.size() >= 32 ? 16 : 8;
-  std::vector<Sector> sectors(static_cast<std::size_t>(count),
-                              Sector{r, -r, r, -r, 0});  // empty boxes, grown below
-  for (const Shift& p : pixels) {
-    const double turn = (std::atan2(p.y, p.x) + std::numbers::pi) / (2.0 * std::numbers::pi);
-    const auto index = std::clamp(static_cast<std::int32_t>(turn * count), 0, count - 1);
-    Sector& s = sectors[static_cast<std::size_t>(index)];
-    s.x0 = std::min<std::int32_t>(s.x0, p.x);
-    s.x1 = std::max<std::int32_t>(s.x1, p.x);
-    s.y0 = std::min<std::int32_t>(s.y0, p.y);
-    s.y1 = std::max<std::int32_t>(s.y1, p.y);
-    ++s.pixels;
-  }
   RingSectors ring;
   ring.pixels = static_cast<std::int32_t>(pixels.size());
-  for (std::int32_t index : SpreadOrder(count)) {
-    const Sector& s = sectors[static_cast<std::size_t>(index)];
-    if (s.pixels > 0) ring.sectors.push_back(s);
-  }
+  // Quarters centred on the axes have flat boxes that hug their arcs.
+  ring.quarters = SplitRing(pixels, r, 4, 0.125);
+  ring.sectors = SplitRing(pixels, r, pixels.size() >= 32 ? 16 : 8, 0.0);
   return rings_.emplace(r, std::move(ring)).first->second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -61,6 +62,12 @@ bool RingFound(std::int32_t count, std::int16_t ringLength);
 // bottom and up again to (-k, 0), which is thus tried twice. 8k + 1 per ring.
 std::vector<Shift> RingWalk(std::int32_t range);
 
+// Part of the ring of one radius: its pixels and the box around them.
+struct BubbleSearchSector {
+  std::int32_t x0, x1, y0, y1;  // offsets from the centre
+  std::int32_t pixels;
+};
+
 // Looks for bubble circles on one page. The first offset of the ring walk
 // whose ring count reaches the ratio wins. Offsets whose square cannot hold
 // enough ink are passed over without a ring count: most of a form is white
@@ -75,17 +82,26 @@ class BubbleSearch {
  private:
   // Ring pixels of one radius split by angle into sectors, each with the
   // box around it, so that the ink of a box bounds the ring's share there.
-  struct Sector {
-    std::int32_t x0, x1, y0, y1;  // box of the sector, offsets from the centre
-    std::int32_t pixels;          // ring pixels in the sector
-  };
+  using Sector = BubbleSearchSector;
   struct RingSectors {
     std::int32_t pixels = 0;  // ring pixels of the radius
+    std::vector<Sector> quarters;
     std::vector<Sector> sectors;
   };
 
+  // Offsets are judged in blocks of kBlockSize x kBlockSize first.
+  static constexpr std::int32_t kBlockSize = 8;
+  static constexpr std::size_t kBlocks = (2 * kSearchRange + kBlockSize) / kBlockSize;
+  static std::size_t BlockOf(std::int32_t offset) {
+    return static_cast<std::size_t>((offset + kSearchRange) / kBlockSize);
+  }
+
   std::optional<Shift> FindPlain(const ExpectedCircle& circle) const;
-  void BuildInkTable(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
+  // Ink of the page within `reach` of (cx, cy), in either direction.
+  std::int32_t InkNear(std::int32_t cx, std::int32_t cy, std::int32_t reach) const;
+  // Tabulates that ink for boxes of any size; the page must reach that close.
+  void BuildInkTable(std::int32_t cx, std::int32_t cy, std::int32_t reach);
+  void MarkLiveBlocks(const ExpectedCircle& circle, std::int32_t minCount);
   std::int32_t InkIn(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) const;
   bool SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
                        std::int32_t minCount) const;
@@ -97,6 +113,7 @@ class BubbleSearch {
   // Summed-area table of ink over the window of the current search.
   std::int32_t tableX0_ = 0, tableY0_ = 0, tableWidth_ = 0, tableHeight_ = 0;
   std::vector<std::int32_t> table_;
+  std::array<bool, kBlocks * kBlocks> live_{};
 };
 
 }  // namespace markwise
