@@ -105,13 +105,35 @@ void Text(BilevelImage& page, std::mt19937& random, int x, int y, int characters
   }
 }
 
-// The printed form of one profile, one bubble in five filled in, with a
-// title block, row numbers and a frame, moved by (dx, dy) grid pixels.
-BilevelImage PrintedPage(const Profile& profile, int dx, int dy) {
+// A letter glyph small enough to sit inside a bubble, as on answer sheets.
+void Letter(BilevelImage& page, std::mt19937& random, int cx, int cy) {
+  std::uniform_int_distribution<int> kind(0, 2);
+  Bar(page, cx - 4, cy - 6, 2, 13);
+  if (kind(random) != 0) Bar(page, cx - 4, cy + 5, 9, 2);
+  if (kind(random) != 1) Bar(page, cx - 4, cy - 1, 7, 2);
+  if (kind(random) != 2) Bar(page, cx + 3, cy - 6, 2, 13);
+}
+
+// Scanner dirt: single dots and a few specks.
+void Speckle(BilevelImage& page, std::mt19937& random) {
+  std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1), size(1, 3);
+  for (int i = 0; i < 4000; ++i) Ink(page, x(random), y(random));
+  for (int i = 0; i < 150; ++i) Bar(page, x(random), y(random), size(random), size(random));
+}
+
+enum PageKind { kClean = 0, kScanned = 1 };
+
+// The printed form of one profile, one bubble in five filled in, moved by
+// (dx, dy) grid pixels. Clean: bubbles, a title block, row numbers and two
+// rules. Scanned adds a paragraph of instructions, letters in the bubbles
+// and scanner dirt, as a real answer sheet shows.
+BilevelImage PrintedPage(const Profile& profile, PageKind kind, int dx, int dy) {
   BilevelImage page = BilevelImage::Blank(kWidth, kHeight, kDpi, kDpi);
   std::mt19937 random(7);
-  for (int line = 0; line < 6; ++line)
-    Text(page, random, 250 + dx, kHeight - 150 - line * 40 + dy, 70);
+  const int lines = kind == kScanned ? 20 : 6;
+  for (int line = 0; line < lines; ++line) {
+    Text(page, random, 250 + dx, kHeight - 120 - line * 34 + dy, kind == kScanned ? 90 : 70);
+  }
   Bar(page, 150 + dx, 250 + dy, kWidth - 300, 3);
   Bar(page, 150 + dx, kHeight - 400 + dy, kWidth - 300, 3);
   std::int16_t lastRow = -1;
@@ -119,12 +141,14 @@ BilevelImage PrintedPage(const Profile& profile, int dx, int dy) {
     const OmrBubble& b = profile.Verariz[j];
     const int cx = b.L + dx, cy = kHeight - b.T + dy;
     Disc(page, cx, cy, kRadius - 0.5, kRadius + 1.5);
+    if (kind == kScanned) Letter(page, random, cx, cy);
     if (j % 5 == 3) Disc(page, cx, cy, 0, kRadius + 1);
     if (b.T != lastRow) {
       Text(page, random, cx - 90, cy - 13, 2);
       lastRow = b.T;
     }
   }
+  if (kind == kScanned) Speckle(page, random);
   return page;
 }
 
@@ -158,10 +182,13 @@ const ProfileSet& TheProfiles() {
   return set;
 }
 
-const BilevelImage& Page(int shift) {
-  static const BilevelImage aligned = PrintedPage(TheProfiles().profiles[kPrinted], 0, 0);
-  static const BilevelImage shifted = PrintedPage(TheProfiles().profiles[kPrinted], 20, -20);
-  return shift == 0 ? aligned : shifted;
+const BilevelImage& Page(std::int64_t kind, std::int64_t shift) {
+  static const BilevelImage pages[2][2] = {
+      {PrintedPage(TheProfiles().profiles[kPrinted], kClean, 0, 0),
+       PrintedPage(TheProfiles().profiles[kPrinted], kClean, 20, -20)},
+      {PrintedPage(TheProfiles().profiles[kPrinted], kScanned, 0, 0),
+       PrintedPage(TheProfiles().profiles[kPrinted], kScanned, 20, -20)}};
+  return pages[kind == kScanned ? 1 : 0][shift == 0 ? 0 : 1];
 }
 
 const std::string& Folder() {
@@ -169,21 +196,33 @@ const std::string& Folder() {
   return folder;
 }
 
+// Arguments: page kind (0 clean, 1 scanned), shift in pixels (0 or 20).
+void PageArguments(benchmark::internal::Benchmark* bench) {
+  bench->ArgNames({"scanned", "shift"});
+  for (int kind : {kClean, kScanned}) {
+    for (int shift : {0, 20}) bench->Args({kind, shift});
+  }
+}
+
 void BM_LoadGroup4Page(benchmark::State& state) {
-  const std::string path = SaveAsGroup4(Page(0), Folder() + "/page.tif");
+  const std::string path = SaveAsGroup4(Page(state.range(0), 0), Folder() + "/page.tif");
   for (auto _ : state) {
     FiBitmap bitmap = LoadBitmapAs(path, FIF_TIFF);
     BilevelImage page = BilevelFromBitmap(bitmap.get());
     benchmark::DoNotOptimize(page.bits.data());
   }
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["kB"] = static_cast<double>(std::filesystem::file_size(path)) / 1000.0;
 }
-BENCHMARK(BM_LoadGroup4Page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGroup4Page)
+    ->ArgName("scanned")
+    ->Arg(kClean)
+    ->Arg(kScanned)
+    ->Unit(benchmark::kMillisecond);
 
 // Classification, refinement, reading and the result file: one page's work
 // after loading.
 void BM_RecognisePage(benchmark::State& state) {
-  const BilevelImage& page = Page(static_cast<int>(state.range(0)));
+  const BilevelImage& page = Page(state.range(0), state.range(1));
   const ProfileSet& profiles = TheProfiles();
   const std::string target = Folder() + "/page.xml";
   NullLogSink log;
@@ -205,23 +244,25 @@ void BM_RecognisePage(benchmark::State& state) {
   }
   state.counters["winner"] = winner;
   state.counters["checked"] = static_cast<double>(checked);
-  if (winner >= 0)
+  if (winner >= 0) {
     state.counters["confidence"] = matches[static_cast<std::size_t>(winner)].confidence;
+  }
 }
-BENCHMARK(BM_RecognisePage)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognisePage)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 
 // The parts on their own.
 void BM_ClassifyPage(benchmark::State& state) {
-  const BilevelImage& page = Page(static_cast<int>(state.range(0)));
+  const BilevelImage& page = Page(state.range(0), state.range(1));
   NullLogSink log;
   std::vector<ProfileMatch> matches;
-  for (auto _ : state)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(ClassifyPage(page, "p", TheProfiles(), matches, log));
+  }
 }
-BENCHMARK(BM_ClassifyPage)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyPage)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 
 void BM_RefineAndReadMarks(benchmark::State& state) {
-  const BilevelImage& page = Page(0);
+  const BilevelImage& page = Page(state.range(0), state.range(1));
   const Profile& profile = TheProfiles().profiles[kPrinted];
   NullLogSink log;
   std::vector<ProfileMatch> matches;
@@ -232,11 +273,11 @@ void BM_RefineAndReadMarks(benchmark::State& state) {
     benchmark::DoNotOptimize(ReadMarks(page, profile, match, 50));
   }
 }
-BENCHMARK(BM_RefineAndReadMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefineAndReadMarks)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFormResult(benchmark::State& state) {
   const Profile& profile = TheProfiles().profiles[kPrinted];
-  const std::vector<ReadMark> marks = ReadMarks(Page(0), profile, ProfileMatch{}, 50);
+  const std::vector<ReadMark> marks = ReadMarks(Page(kClean, 0), profile, ProfileMatch{}, 50);
   const FormResult result = FormResultOf(profile, "page.tif", ProfileMatch{}, marks);
   const std::string target = Folder() + "/result.xml";
   for (auto _ : state) benchmark::DoNotOptimize(WriteFormResult(target, result));

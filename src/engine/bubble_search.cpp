@@ -83,6 +83,12 @@ std::vector<BubbleSearchSector> SplitRing(const std::vector<Shift>& pixels, std:
   return ordered;
 }
 
+// The walk of the fixed search range, made once.
+const std::vector<Shift>& SearchWalk() {
+  static const std::vector<Shift> walk = RingWalk(kSearchRange);
+  return walk;
+}
+
 }  // namespace
 
 PageScale ScaleOf(const BilevelImage& page, const Profile& profile) {
@@ -147,21 +153,23 @@ std::vector<Shift> RingWalk(std::int32_t range) {
   return walk;
 }
 
-BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(RingWalk(kSearchRange)) {}
+BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(SearchWalk()) {}
 
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   if (circle.ringLength <= 0) return std::nullopt;
   const std::int32_t r = circle.r;
-  // The expected place first: a page that fits its profile costs one count.
-  if (RingFound(RingCount(circle.cx, circle.cy, r, page_), circle.ringLength)) return Shift{};
-  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle);
   const std::int32_t minCount = MinFoundCount(circle.ringLength);
   // Too little ink within reach for any ring: the usual case for a profile
   // whose bubbles lie where this page is blank.
-  if (InkNear(circle.cx, circle.cy, kSearchRange + r) < minCount) return std::nullopt;
+  if (InkNear(circle.cx, circle.cy, kSearchRange + std::max(0, r)) < minCount) {
+    return std::nullopt;
+  }
+  // The expected place first: a page that fits its profile costs one count.
+  if (RingFound(RingCount(circle.cx, circle.cy, r, page_), circle.ringLength)) return Shift{};
+  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle);
   BuildInkTable(circle.cx, circle.cy, kSearchRange + r);
-  MarkLiveBlocks(circle, minCount);
   const RingSectors& ring = SectorsFor(r);
+  MarkLiveBlocks(circle, ring, minCount);
   for (std::size_t i = 1; i < walk_.size(); ++i) {
     const Shift offset = walk_[i];
     if (!live_[BlockOf(offset.x) * kBlocks + BlockOf(offset.y)]) continue;
@@ -178,20 +186,32 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
   return std::nullopt;
 }
 
-void BubbleSearch::MarkLiveBlocks(const ExpectedCircle& circle, std::int32_t minCount) {
-  // A block of centres whose squares together hold too little ink cannot
-  // hold a ring that reaches the ratio, wherever in the block it lies.
+void BubbleSearch::MarkLiveBlocks(const ExpectedCircle& circle, const RingSectors& ring,
+                                  std::int32_t minCount) {
+  // A block of centres whose squares together hold too little ink, or whose
+  // quarter arcs, each widened by the block, do, cannot hold a ring that
+  // reaches the ratio, wherever in the block it lies.
+  const std::int32_t r = circle.r;
   for (std::size_t bx = 0; bx < kBlocks; ++bx) {
     const std::int32_t dx0 = -kSearchRange + static_cast<std::int32_t>(bx) * kBlockSize;
     const std::int32_t dx1 = std::min(kSearchRange, dx0 + kBlockSize - 1);
-    const std::int32_t x0 = std::max(0, circle.cx + dx0 - circle.r);
-    const std::int32_t x1 = std::min(page_.width - 1, circle.cx + dx1 + circle.r);
+    const std::int32_t left = circle.cx + dx0, right = circle.cx + dx1;
     for (std::size_t by = 0; by < kBlocks; ++by) {
       const std::int32_t dy0 = -kSearchRange + static_cast<std::int32_t>(by) * kBlockSize;
       const std::int32_t dy1 = std::min(kSearchRange, dy0 + kBlockSize - 1);
-      const std::int32_t y0 = std::max(0, circle.cy + dy0 - circle.r);
-      const std::int32_t y1 = std::min(page_.height - 1, circle.cy + dy1 + circle.r);
-      live_[bx * kBlocks + by] = InkIn(x0, x1, y0, y1) >= minCount;
+      const std::int32_t bottom = circle.cy + dy0, top = circle.cy + dy1;
+      bool& live = live_[bx * kBlocks + by];
+      live = InkIn(std::max(0, left - r), std::min(page_.width - 1, right + r),
+                   std::max(0, bottom - r), std::min(page_.height - 1, top + r)) >= minCount;
+      const bool whole =
+          left - r >= 0 && right + r < page_.width && bottom - r >= 0 && top + r < page_.height;
+      if (!live || !whole) continue;
+      std::int32_t missing = 0;
+      for (const Sector& q : ring.quarters) {
+        const std::int32_t ink = InkIn(left + q.x0, right + q.x1, bottom + q.y0, top + q.y1);
+        missing += q.pixels - std::min(q.pixels, ink);
+      }
+      live = missing <= ring.pixels - minCount;
     }
   }
 }

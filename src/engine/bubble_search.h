@@ -101,14 +101,15 @@ class BubbleSearch {
   std::int32_t InkNear(std::int32_t cx, std::int32_t cy, std::int32_t reach) const;
   // Tabulates that ink for boxes of any size; the page must reach that close.
   void BuildInkTable(std::int32_t cx, std::int32_t cy, std::int32_t reach);
-  void MarkLiveBlocks(const ExpectedCircle& circle, std::int32_t minCount);
+
   std::int32_t InkIn(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) const;
   bool SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
                        std::int32_t minCount) const;
   const RingSectors& SectorsFor(std::int32_t r);
+  void MarkLiveBlocks(const ExpectedCircle& circle, const RingSectors& ring, std::int32_t minCount);
 
   const BilevelImage& page_;
-  std::vector<Shift> walk_;
+  const std::vector<Shift>& walk_;
   std::map<std::int32_t, RingSectors> rings_;
   // Summed-area table of ink over the window of the current search.
   std::int32_t tableX0_ = 0, tableY0_ = 0, tableWidth_ = 0, tableHeight_ = 0;
