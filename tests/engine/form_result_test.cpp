@@ -113,8 +113,7 @@ TEST_F(ResultFolder, NamesWithReservedCharactersRoundTrip) {
   const std::string path = PathOf("odd.xml");
   ASSERT_TRUE(WriteFormResult(path, result));
   const std::string text = Read(path);
-  EXPECT_NE(text.find("Name=\"A&amp;B &quot;quoted&quot; &lt;x> 'y' \xC3\xA9\""),
-            std::string::npos)
+  EXPECT_NE(text.find("Name=\"A&amp;B &quot;quoted&quot; &lt;x> 'y' \xC3\xA9\""), std::string::npos)
       << text;
   pugi::xml_document document;
   const auto root = LoadResultDocument(path, document);
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"CheckedWord",
                    ROOT "<OMRs><OMR Name=\"a\" Shift=\"0,0\" Checked=\"yes\"/></OMRs></Markwise>",
                    "instead of 1 or 0"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BrokenCase>& test) { return std::string(test.param.name); });
 #undef ROOT
 
 TEST_F(ResultFolder, ACountOtherThanTheMarksIsAccepted) {
@@ -230,7 +229,9 @@ TEST_F(ResultFolder, ACountOtherThanTheMarksIsAccepted) {
 TEST(FormResultOfTest, WritesTheProfileCountEvenWhenFewerBubblesWereRead) {
   Profile profile = drawn::MakeProfile("P", {drawn::Bubble("a", 10, 10, 5)});
   profile.Count = 4;
-  const FormResult result = FormResultOf(profile, "x.png", ProfileMatch{}, {ReadMark{"a"}});
+  ReadMark mark;
+  mark.Name = "a";
+  const FormResult result = FormResultOf(profile, "x.png", ProfileMatch{}, {mark});
   EXPECT_EQ(result.count, 4);
   EXPECT_NE(FormatFormResult(result).find("<OMRs Count=\"4\"><OMR Name=\"a\""), std::string::npos);
 }

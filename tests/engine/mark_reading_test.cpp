@@ -154,6 +154,38 @@ TEST(RefineShiftsTest, TheFitExtrapolatesLeftOfTheLeastL) {
   EXPECT_EQ(match.verariZhifts[2].x, -1);
 }
 
+TEST(RefineShiftsTest, CornerBubblesSettleTheFitWhenTheSamplesShareOneRow) {
+  // Every third bubble (the sampled ones) lies in the row T = 500; the others
+  // in rows 200 and 900. The page is sheared: x moves by 0.02 (T - 500).
+  std::vector<OmrBubble> bubbles;
+  for (int j = 0; j < 30; ++j) {
+    const int column = j / 3;
+    const int T = j % 3 == 0 ? 500 : (j % 3 == 1 ? 200 : 900);
+    bubbles.push_back(
+        Bubble("b" + std::to_string(j), (j % 3 == 0 ? 100 : 150) + 100 * column, T, 10));
+  }
+  const Profile profile = MakeProfile("Sheared", bubbles);
+  BilevelImage page = BilevelImage::Blank(1200, 1100, 300, 300);
+  auto shiftOf = [](const OmrBubble& b) {
+    return static_cast<std::int16_t>(std::lround(0.02 * (b.T - 500)));
+  };
+  for (const OmrBubble& b : bubbles) {
+    drawn::DrawCircle(page, b.L + shiftOf(b), page.height - b.T, 10);
+  }
+  ProfileSet set;
+  set.profiles = {profile};
+  std::vector<ProfileMatch> matches;
+  drawn::RecordingLog log;
+  ASSERT_EQ(ClassifyPage(page, "p", set, matches, log), 0);
+  ProfileMatch line = matches[0];
+  RefineShifts(page, profile, matches[0]);
+  RefineShiftsLinear(profile, line);
+  for (std::size_t j = 0; j < bubbles.size(); ++j) {
+    EXPECT_EQ(matches[0].verariZhifts[j], (Shift{shiftOf(bubbles[j]), 0})) << j;
+    EXPECT_EQ(line.verariZhifts[j], Shift{}) << j;  // one row of samples sees no shear
+  }
+}
+
 // ----- reading marks -----
 
 TEST(BubbleAreaTest, IsPiRSquaredRounded) {
@@ -342,7 +374,9 @@ TEST_P(RotatedPageTest, ReadsEveryMarkOfARotatedPage) {
   EXPECT_EQ(readings.fitErrors, 0);
   // The straight-line model takes x shifts from L alone; a turned page
   // moves bubbles sideways with T too, which it cannot follow.
-  if (std::abs(GetParam()) >= 0.6) EXPECT_GT(readings.lineErrors, 10);
+  if (std::abs(GetParam()) >= 0.6) {
+    EXPECT_GT(readings.lineErrors, 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, RotatedPageTest,
