@@ -83,6 +83,20 @@ std::vector<BubbleSearchSector> SplitRing(const std::vector<Shift>& pixels, std:
   return ordered;
 }
 
+// The ring pixels as runs along the rows, each an exact box of its pixels.
+std::vector<BubbleSearchSector> RowRuns(const std::vector<Shift>& pixels) {
+  std::vector<BubbleSearchSector> runs;
+  for (const Shift& p : pixels) {  // row by row, left to right
+    if (!runs.empty() && runs.back().y0 == p.y && runs.back().x1 + 1 == p.x) {
+      ++runs.back().x1;
+      ++runs.back().pixels;
+    } else {
+      runs.push_back({p.x, p.x, p.y, p.y, 1});
+    }
+  }
+  return runs;
+}
+
 // The walk of the fixed search range, made once.
 const std::vector<Shift>& SearchWalk() {
   static const std::vector<Shift> walk = RingWalk(kSearchRange);
@@ -303,7 +317,9 @@ bool BubbleSearch::SectorsCanReach(const RingSectors& ring, std::int32_t x, std:
                                    std::int32_t minCount) const {
   const std::int32_t allowedMissing = ring.pixels - minCount;
   // The four arcs first: cheap, and enough for most places off a circle.
-  for (const std::vector<Sector>* split : {&ring.quarters, &ring.sectors}) {
+  // Then finer sectors, then the exact runs, which leave the ring count only
+  // the places where the ring does hold enough ink.
+  for (const std::vector<Sector>* split : {&ring.quarters, &ring.sectors, &ring.runs}) {
     std::int32_t missing = 0;
     for (const Sector& s : *split) {
       const std::int32_t ink = InkIn(x + s.x0, x + s.x1, y + s.y0, y + s.y1);
@@ -331,6 +347,7 @@ const BubbleSearch::RingSectors& BubbleSearch::SectorsFor(std::int32_t r) {
   // Quarters centred on the axes have flat boxes that hug their arcs.
   ring.quarters = SplitRing(pixels, r, 4, 0.125);
   ring.sectors = SplitRing(pixels, r, pixels.size() >= 32 ? 16 : 8, 0.0);
+  ring.runs = RowRuns(pixels);
   return rings_.emplace(r, std::move(ring)).first->second;
 }
 

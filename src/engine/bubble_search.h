@@ -87,6 +87,7 @@ class BubbleSearch {
     std::int32_t pixels = 0;  // ring pixels of the radius
     std::vector<Sector> quarters;
     std::vector<Sector> sectors;
+    std::vector<Sector> runs;
   };
 
   // Offsets are judged in blocks of kBlockSize x kBlockSize first.
