@@ -9,9 +9,5 @@ int CreateProfileCommand(const std::vector<std::string>&) {
   return 1;
 }
 
-int ReadCommand(const std::vector<std::string>&) {
-  std::cerr << "markwise-cli: read is not available yet\n";
-  return 1;
-}
 
 }  // namespace markwise::cli

@@ -1,0 +1,87 @@
+#include <filesystem>
+#include <iostream>
+
+#include "app/profile_store.h"
+#include "cli/cli_session.h"
+#include "cli/commands.h"
+#include "engine/form_classification.h"
+#include "engine/form_result.h"
+#include "engine/mark_reading.h"
+#include "engine/page_loader.h"
+
+namespace markwise::cli {
+
+namespace {
+
+constexpr std::string_view kReadHelp =
+    "Usage: markwise-cli read --workdir DIR [--fill-threshold N] PAGE\n"
+    "\n"
+    "Loads one page, classifies it against the profiles in DIR/Profiles, reads its\n"
+    "marks and prints the result document on standard output. ProcessIn and\n"
+    "ProcessOut are not touched. Exit status 1 when the page cannot be loaded or\n"
+    "is not classified.\n"
+    "\n"
+    "  --workdir DIR         the working folder (default: the stored one)\n"
+    "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100)\n";
+
+}  // namespace
+
+int ReadCommand(const std::vector<std::string>& words) {
+  std::string error;
+  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"}, {"help"}, error);
+  if (!args) {
+    std::cerr << "markwise-cli read: " << error << "\n";
+    return 2;
+  }
+  if (args->Has("help")) {
+    std::cout << kReadHelp;
+    return 0;
+  }
+  if (args->Positionals().size() != 1) {
+    std::cerr << "markwise-cli read: give exactly one PAGE (see --help)\n";
+    return 2;
+  }
+  std::optional<int> threshold;
+  if (auto text = args->Value("fill-threshold")) {
+    threshold = ParseBoundedInt(*text, 1, 100);
+    if (!threshold) {
+      std::cerr << "markwise-cli read: --fill-threshold takes a whole number from 1 to 100\n";
+      return 2;
+    }
+  }
+  auto session = OpenSession(*args, error);
+  if (!session) {
+    std::cerr << "markwise-cli read: " << error << "\n";
+    return 1;
+  }
+  if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);
+
+  const ProfileSet profiles =
+      LoadAllProfiles(session->folders.Profiles, *session->profileLog, session->status);
+  if (profiles.ProfileCount == 0) {
+    std::cerr << "markwise-cli read: No Profiles to match images against!\n";
+    return 1;
+  }
+  std::error_code ec;
+  const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
+  LoadedPage page;
+  NullPageDisplay view;
+  const PageLoadContext context{session->folders, false, *session->processLog,
+                                session->status, session->prompt, view};
+  if (!LoadScannedPage(page, pagePath, context)) {
+    std::cerr << "markwise-cli read: the page could not be loaded\n";
+    return 1;
+  }
+  std::vector<ProfileMatch> matches;
+  const std::int16_t winner =
+      ClassifyPage(page.image, page.currentPageName, profiles, matches, *session->processLog);
+  if (winner < 0) return 1;
+  const Profile& profile = profiles.profiles[static_cast<std::size_t>(winner)];
+  ProfileMatch& match = matches[static_cast<std::size_t>(winner)];
+  RefineShifts(page.image, profile, match);
+  const auto marks = ReadMarks(page.image, profile, match, session->settings.FillThreshold);
+  std::cout << FormatFormResult(FormResultOf(profile, page.currentPageName, match, marks)) << "\n";
+  return 0;
+}
+
+}  // namespace markwise::cli
