@@ -1,0 +1,81 @@
+#include "engine/pending_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/folder_listing.h"
+#include "scratch_folder.h"
+
+namespace markwise {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
+
+std::vector<std::string> Drain(PendingFiles& pending) {
+  std::vector<std::string> names;
+  while (auto name = pending.Next()) names.push_back(*name);
+  return names;
+}
+
+class PendingFilesTest : public ::testing::Test {
+ protected:
+  ScratchFolder scratch;
+  std::string in = scratch.Folder("ProcessIn");
+};
+
+TEST_F(PendingFilesTest, HandsOutNormalFilesOnceInListingOrder) {
+  for (const char* name : {"c.tif", "a.png", "b.txt", ".hidden.tif"}) WriteBytes(in + name, "x");
+  fs::create_directory(in + "folder.tif");
+  const std::vector<std::string> listed = ListNormalFiles(in);
+  PendingFiles pending(in);
+  // Nothing is moved away, yet each name comes once and then the end.
+  EXPECT_THAT(Drain(pending), ElementsAreArray(listed));
+  EXPECT_THAT(listed, UnorderedElementsAre("a.png", "b.txt", "c.tif"));
+  EXPECT_EQ(pending.Next(), std::nullopt);
+}
+
+TEST_F(PendingFilesTest, TakesFilesDroppedInWhileWorking) {
+  WriteBytes(in + "a.tif", "x");
+  PendingFiles pending(in);
+  ASSERT_EQ(pending.Next(), "a.tif");
+  fs::remove(in + "a.tif");
+  WriteBytes(in + "b.tif", "x");
+  EXPECT_EQ(pending.Next(), "b.tif");
+  EXPECT_EQ(pending.Next(), std::nullopt);
+}
+
+TEST_F(PendingFilesTest, ANameComesOnceEvenWhenItsFileComesBack) {
+  WriteBytes(in + "a.tif", "x");
+  PendingFiles pending(in);
+  ASSERT_EQ(pending.Next(), "a.tif");
+  fs::remove(in + "a.tif");
+  WriteBytes(in + "a.tif", "again");
+  EXPECT_EQ(pending.Next(), std::nullopt);
+}
+
+TEST_F(PendingFilesTest, PassesOverFilesGoneBeforeTheirTurn) {
+  for (const char* name : {"a.tif", "b.tif", "c.tif"}) WriteBytes(in + name, "x");
+  PendingFiles pending(in);
+  const std::string first = *pending.Next();
+  std::vector<std::string> rest = ListNormalFiles(in);
+  std::erase(rest, first);
+  fs::remove(in + rest[0]);
+  EXPECT_THAT(Drain(pending), ElementsAre(rest[1]));
+}
+
+TEST_F(PendingFilesTest, AnEmptyOrMissingFolderHasNothing) {
+  PendingFiles empty(in);
+  EXPECT_EQ(empty.Next(), std::nullopt);
+  PendingFiles missing(in + "none/");
+  EXPECT_EQ(missing.Next(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace markwise
