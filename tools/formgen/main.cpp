@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formgen/form_generator.h"
+#include "formgen/truth_profile.h"
 
 namespace fg = markwise::formgen;
 
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "  blank    a blank form, to build a profile from\n"
     "  filled   one filled-in page, optionally shifted, rotated and noisy\n"
     "  batch    many filled-in pages with their ground truth\n"
+    "  profile  the profile file of a blank form, from its ground truth\n"
     "'markwise-formgen COMMAND --help' describes a command's options.\n";
 
 constexpr const char* kBlankHelp =
@@ -56,6 +58,16 @@ constexpr const char* kBatchHelp =
     "  --fill-random P    share of bubbles blackened (default 0.2)\n"
     "  --noise P          flip each pixel with probability P (default 0)\n"
     "  --seed S           the series (default 1)\n";
+
+constexpr const char* kProfileHelp =
+    "usage: markwise-formgen profile [--layout N] [--dpi D] --out FILE.bsp [--image PATH]\n"
+    "         [--active 1|0]\n"
+    "Writes the profile that a perfect bubble detection would make from the blank\n"
+    "form: every bubble at its printed place, named as printed. The profile takes\n"
+    "its name from FILE.\n"
+    "  --image PATH   the blank-form image the profile names (default: none)\n"
+    "  --active 1|0   whether processing uses the profile (default 1)\n"
+    "  --layout, --dpi as for 'blank'\n";
 
 using Options = std::map<std::string, std::string>;
 
@@ -277,6 +289,25 @@ int Batch(const Options& options) {
   return 0;
 }
 
+int Profile(const Options& options) {
+  Reader reader(options);
+  fg::RenderOptions render;
+  const fg::FormLayout layout = ReadLayout(reader, render);
+  const std::filesystem::path out = reader.Text("--out");
+  const int active = reader.Number("--active", 1, 0, 1);
+  if (!reader.ok()) return Fail(reader.error());
+  // The bubbles' pixel places come with the drawing, as they are rounded there.
+  const fg::Page blank = fg::RenderForm(layout, render);
+  if (!blank.bitmap) return Fail("cannot render the form (out of memory?)", 1);
+  const std::string image = reader.Has("--image") ? options.at("--image") : "";
+  const std::string xml = fg::ProfileXml(blank.truth, out.stem().string(), image, active == 1);
+  std::FILE* file = std::fopen(out.string().c_str(), "wb");
+  if (file == nullptr) return Fail("cannot write " + out.string(), 1);
+  const bool written = std::fwrite(xml.data(), 1, xml.size(), file) == xml.size();
+  if (std::fclose(file) != 0 || !written) return Fail("cannot write " + out.string(), 1);
+  return 0;
+}
+
 struct Command {
   const char* help;
   std::set<std::string> options;
@@ -296,6 +327,7 @@ const std::map<std::string, Command>& Commands() {
         {"--layout", "--dpi", "--pages", "--ext", "--out-dir", "--seed", "--max-shift",
          "--rotate-max", "--fill-random", "--noise"},
         &Batch}},
+      {"profile", {kProfileHelp, {"--layout", "--dpi", "--out", "--image", "--active"}, &Profile}},
   };
   return commands;
 }

@@ -1,0 +1,56 @@
+#include "formgen/truth_profile.h"
+
+#include <cmath>
+
+namespace markwise::formgen {
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string Attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + Escaped(value) + "\"";
+}
+
+}  // namespace
+
+std::string ProfileXml(const GroundTruth& blank, const std::string& profileName,
+                       const std::string& imagePath, bool active) {
+  const std::string dpi = std::to_string(blank.dpi);
+  std::string xml = "<Markwise" + Attribute("Profile", profileName) +
+                    Attribute("Image", imagePath) + Attribute("DPI_X", dpi) +
+                    Attribute("DPI_Y", dpi) + Attribute("Active", active ? "1" : "0") + ">";
+  xml += "<OMRs" + Attribute("Count", std::to_string(blank.bubbles.size())) + ">";
+  int id = 0;
+  for (const TruthBubble& bubble : blank.bubbles) {
+    const long radius = std::lround(bubble.radius);
+    xml += "<OMR" + Attribute("ID", std::to_string(++id)) +
+           Attribute("L", std::to_string(bubble.x)) + Attribute("T", std::to_string(bubble.y)) +
+           Attribute("R", std::to_string(radius)) + Attribute("B", "0") +
+           Attribute("Name", bubble.name) + "/>";
+  }
+  return xml + "</OMRs></Markwise>";
+}
+
+}  // namespace markwise::formgen
