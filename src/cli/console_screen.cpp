@@ -12,16 +12,22 @@ void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text)
   if (text.empty() || text == lastLine_) return;
   lastLine_ = text;
   if (key == "Message") {
-    std::cerr << text << '\n';
+    Print(text);
   } else {
-    std::cerr << key << ": " << text << '\n';
+    Print(std::string(key) + ": " + std::string(text));
   }
+}
+
+void ConsoleStatusBar::Print(std::string_view line) {
+  if (progress_ != nullptr) progress_->Erase();
+  std::cerr << line << '\n';
+  if (progress_ != nullptr) progress_->Redraw();
 }
 
 void ConsoleLog::Write(std::string_view message, bool showInStatus) {
   file_.Write(message, showInStatus);
   if (!showInStatus) {
-    std::cerr << message << '\n';
+    status_.Print(message);
     status_.Said(message);
   }
 }
@@ -34,15 +40,33 @@ PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,
 
 ConsoleProgressBar::ConsoleProgressBar() : terminal_(::isatty(STDERR_FILENO) != 0) {}
 
-void ConsoleProgressBar::SetMaximum(int maximum) { maximum_ = maximum > 0 ? maximum : 1; }
+void ConsoleProgressBar::SetMaximum(int maximum) {
+  maximum_ = maximum > 0 ? maximum : 1;
+}
 
 void ConsoleProgressBar::SetValue(int value) {
-  if (!terminal_) return;
+  if (value <= 0) {
+    Erase();
+    value_ = value;
+    return;
+  }
+  value_ = value;
+  Redraw();
+}
+
+void ConsoleProgressBar::Erase() {
+  if (terminal_ && value_ > 0) std::cerr << "\r\033[K" << std::flush;
+}
+
+// Nothing is drawn before the first page is done, so a run that is refused
+// or finds nothing leaves no bar behind.
+void ConsoleProgressBar::Redraw() {
+  if (!terminal_ || value_ <= 0) return;
   constexpr int kWidth = 30;
-  const int filled = value <= 0 ? 0 : std::min(kWidth, value * kWidth / maximum_);
+  const int filled = std::min(kWidth, value_ * kWidth / maximum_);
   std::cerr << '\r' << '[' << std::string(static_cast<std::size_t>(filled), '#')
-            << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << value << '/'
-            << maximum_ << (value <= 0 ? "\r\033[K" : "") << std::flush;
+            << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << value_ << '/'
+            << maximum_ << std::flush;
 }
 
 }  // namespace markwise::cli

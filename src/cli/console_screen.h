@@ -8,15 +8,22 @@
 
 namespace markwise::cli {
 
+class ConsoleProgressBar;
+
 // The status bar on a terminal: panel texts go to stderr, once each, so a log
 // line echoed to the "Message" panel is not printed twice.
 class ConsoleStatusBar final : public StatusBar {
  public:
   void SetPanelText(std::string_view key, std::string_view text) override;
   void Said(std::string_view line) { lastLine_ = line; }
+  // One line on stderr, with the progress bar, when one is drawn, taken off
+  // the terminal's last line first and drawn again below it.
+  void Print(std::string_view line);
+  void KeepBelow(ConsoleProgressBar* progress) { progress_ = progress; }
 
  private:
   std::string lastLine_;
+  ConsoleProgressBar* progress_ = nullptr;
 };
 
 // A log that writes its daily file and shows every line on stderr.
@@ -43,10 +50,14 @@ class ConsoleProgressBar final : public ProgressBar {
   ConsoleProgressBar();
   void SetMaximum(int maximum) override;
   void SetValue(int value) override;
+  // Off the terminal's last line and back, around a line printed above it.
+  void Erase();
+  void Redraw();
 
  private:
   bool terminal_;
   int maximum_ = 100;
+  int value_ = 0;
 };
 
 }  // namespace markwise::cli

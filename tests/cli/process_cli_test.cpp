@@ -1,0 +1,258 @@
+// markwise-cli process and profiles, run as the operator runs them, on a
+// working folder of generated pages whose truth is known.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "formgen/ground_truth.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fg = markwise::formgen;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A program started with its output in files.
+class Child {
+ public:
+  Child(std::vector<std::string> words, const fs::path& out, const fs::path& err) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  bool started() const { return started_; }
+  pid_t pid() const { return pid_; }
+  // The exit status; -1 when the program did not exit by itself.
+  int Wait() {
+    int status = 0;
+    if (!started_ || waitpid(pid_, &status, 0) != pid_) return -1;
+    started_ = false;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Child() { Wait(); }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+class ProcessCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "markwise-cli-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    work = root / "work";
+    // The user's own settings are never touched.
+    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
+    ASSERT_EQ(Run({"profiles", "--workdir", work.string()}), 0) << err;  // makes the folders
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  int Tool(const char* program, std::vector<std::string> words) {
+    words.insert(words.begin(), program);
+    Child child(std::move(words), root / "out.txt", root / "err.txt");
+    if (!child.started()) return -1;
+    const int status = child.Wait();
+    out = ReadText(root / "out.txt");
+    err = ReadText(root / "err.txt");
+    return status;
+  }
+  int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
+  int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
+
+  // A profile of each standard form, made from its blank's truth.
+  void MakeProfiles() {
+    for (int layout = 0; layout < 3; ++layout) {
+      const std::string name = "form" + std::to_string(layout);
+      ASSERT_EQ(Formgen({"profile", "--layout", std::to_string(layout), "--out",
+                         (work / "Profiles" / (name + ".bsp")).string()}),
+                0)
+          << err;
+    }
+  }
+  // Filled-in pages of one form, shifted a little, put into ProcessIn under
+  // "{prefix}{n}.{ext}"; their truth stays outside.
+  void MakePages(int layout, const std::string& ext, int pages, const std::string& prefix) {
+    const fs::path made = root / ("made-" + prefix);
+    ASSERT_EQ(Formgen({"batch", "--layout", std::to_string(layout), "--pages",
+                       std::to_string(pages), "--ext", ext, "--out-dir", made.string(),
+                       "--max-shift", "8", "--seed", std::to_string(layout + 7)}),
+              0)
+        << err;
+    for (int n = 1; n <= pages; ++n) {
+      char stem[16];
+      std::snprintf(stem, sizeof stem, "page%04d", n);
+      const std::string page = prefix + std::to_string(n);
+      fs::copy_file(made / (std::string(stem) + "." + ext),
+                    work / "ProcessIn" / (page + "." + ext));
+      fs::copy_file(made / (std::string(stem) + ".truth"), root / (page + ".truth"));
+    }
+  }
+
+  fs::path root, work;
+  std::string out, err;
+};
+
+TEST_F(ProcessCli, ReadsEveryPageRightAndMovesItOn) {
+  MakeProfiles();
+  MakePages(0, "tif", 2, "answers-");
+  MakePages(1, "tif", 2, "survey-");
+  MakePages(2, "png", 2, "exam-");
+  std::ofstream(work / "ProcessIn" / "notes.txt") << "call the printer";
+
+  ASSERT_EQ(Run({"process", "--workdir", work.string()}), 0) << err;
+
+  EXPECT_THAT(FilesIn(work / "ProcessIn"), IsEmpty());
+  EXPECT_TRUE(fs::exists(work / "ProcessOut" / "notes.txt"));
+  EXPECT_FALSE(fs::exists(work / "ProcessOut" / "notes.xml"));
+  EXPECT_THAT(err, HasSubstr("Processing started"));
+  EXPECT_THAT(err, HasSubstr("\n: Processing complete\n"));
+  EXPECT_THAT(err, HasSubstr("Processed 7 Files, "));
+
+  const std::vector<std::pair<std::string, std::string>> forms = {
+      {"answers-", "form0"}, {"survey-", "form1"}, {"exam-", "form2"}};
+  int bubbles = 0;
+  for (const auto& [prefix, profile] : forms) {
+    for (int n = 1; n <= 2; ++n) {
+      const std::string page = prefix + std::to_string(n);
+      const auto truth = fg::ReadGroundTruth((root / (page + ".truth")).string());
+      ASSERT_TRUE(truth.has_value()) << page;
+      pugi::xml_document result;
+      ASSERT_TRUE(result.load_file((work / "ProcessOut" / (page + ".xml")).c_str())) << page;
+      const pugi::xml_node root = result.first_child();
+      EXPECT_STREQ(root.attribute("Profile").value(), profile.c_str()) << page;
+      const pugi::xml_node marks = root.child("OMRs");
+      ASSERT_EQ(std::distance(marks.begin(), marks.end()),
+                static_cast<std::ptrdiff_t>(truth->bubbles.size()))
+          << page;
+      auto mark = marks.begin();
+      for (const fg::TruthBubble& bubble : truth->bubbles) {
+        EXPECT_STREQ(mark->attribute("Name").value(), bubble.name.c_str());
+        EXPECT_STREQ(mark->attribute("Checked").value(), bubble.fill >= 1 ? "1" : "0")
+            << page << " " << bubble.name;
+        ++mark;
+        ++bubbles;
+      }
+      EXPECT_TRUE(fs::exists(work / "ProcessOut" / (page + (prefix == "exam-" ? ".png" : ".tif"))));
+    }
+  }
+  EXPECT_EQ(bubbles, 2 * (200 + 60 + 120));
+}
+
+TEST_F(ProcessCli, SingleTakesOnePage) {
+  MakeProfiles();
+  MakePages(1, "tif", 2, "survey-");
+  ASSERT_EQ(Run({"process", "--workdir", work.string(), "--single", "--display"}), 0) << err;
+  EXPECT_EQ(FilesIn(work / "ProcessIn").size(), 1u);
+  EXPECT_EQ(FilesIn(work / "ProcessOut").size(), 2u);
+  EXPECT_THAT(err, HasSubstr("Processed 1 Files, "));
+  EXPECT_THAT(err, HasSubstr(" filled of 60"));
+}
+
+TEST_F(ProcessCli, RefusesWithoutProfiles) {
+  MakePages(1, "tif", 1, "survey-");
+  EXPECT_EQ(Run({"process", "--workdir", work.string()}), 1);
+  EXPECT_THAT(err, HasSubstr("No Profiles to match images against!"));
+  EXPECT_EQ(FilesIn(work / "ProcessIn").size(), 1u);
+}
+
+TEST_F(ProcessCli, RefusesWithoutAnActiveProfile) {
+  ASSERT_EQ(Formgen({"profile", "--layout", "1", "--active", "0", "--out",
+                     (work / "Profiles" / "form1.bsp").string()}),
+            0);
+  EXPECT_EQ(Run({"process", "--workdir", work.string()}), 1);
+  EXPECT_THAT(err, HasSubstr("None of your Profiles are active!"));
+}
+
+TEST_F(ProcessCli, CtrlCEndsTheRunAfterThePageAtHand) {
+  MakeProfiles();
+  MakePages(1, "tif", 1, "survey-");
+  const fs::path first = work / "ProcessIn" / "survey-1.tif";
+  constexpr int kPages = 60;
+  for (int n = 2; n <= kPages; ++n) {
+    fs::copy_file(first, work / "ProcessIn" / ("survey-" + std::to_string(n) + ".tif"));
+  }
+  const fs::path errPath = root / "run-err.txt";
+  Child child({MARKWISE_CLI, "process", "--workdir", work.string()}, root / "run-out.txt", errPath);
+  ASSERT_TRUE(child.started());
+  // The interrupt handler is in place before the run says it has started.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadText(errPath).find("Processing started") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(child.pid(), SIGINT);
+  EXPECT_EQ(child.Wait(), 3);
+  const std::string log = ReadText(errPath);
+  EXPECT_THAT(log, HasSubstr("Processing interrupted by user"));
+  EXPECT_THAT(log, HasSubstr("Process interrupted by user"));
+  const std::size_t left = FilesIn(work / "ProcessIn").size();
+  const std::size_t moved = FilesIn(work / "ProcessOut").size() / 2;  // page and result
+  EXPECT_GT(left, 0u);
+  EXPECT_EQ(left + moved, static_cast<std::size_t>(kPages));
+}
+
+TEST_F(ProcessCli, ProfilesListsEachProfile) {
+  MakeProfiles();
+  ASSERT_EQ(Formgen({"profile", "--layout", "1", "--active", "0", "--image", "/forms/survey.tif",
+                     "--out", (work / "Profiles" / "old survey.bsp").string()}),
+            0);
+  std::ofstream(work / "Profiles" / "broken.bsp") << "<Markwise";
+  EXPECT_EQ(Run({"profiles", "--workdir", work.string()}), 1);
+  std::vector<std::string> lines;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_THAT(lines, ::testing::ElementsAre("form0\tactive\t200\t", "form1\tactive\t60\t",
+                                            "form2\tactive\t120\t",
+                                            "old survey\tinactive\t60\t/forms/survey.tif"));
+  EXPECT_THAT(err, HasSubstr("broken.bsp"));
+}
+
+}  // namespace
