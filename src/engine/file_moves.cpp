@@ -101,18 +101,17 @@ Status CopyAcross(const std::string& from, const std::string& to) {
   if (::unlink(from.c_str()) != 0) {
     return Status::Failure(Reason("Copied but could not remove the original of", from, to, errno));
   }
-  FlushFolder(FolderOf(from));
   return Status::Ok();
 }
 
 }  // namespace
 
+// A rename is one step in the file system's journal: after a crash the file
+// is under one name or the other, never under none. Flushing the folders would
+// only make the move last sooner, and a move a crash undoes merely has the
+// page read again, so the run does not wait for the disk here.
 Status MoveFileReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) {
-    FlushFolder(FolderOf(to));
-    FlushFolder(FolderOf(from));
-    return Status::Ok();
-  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return Status::Ok();
   if (errno == EXDEV) return CopyAcross(from, to);
   return Status::Failure(Reason("Cannot move", from, to, errno));
 }

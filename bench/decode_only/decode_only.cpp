@@ -1,0 +1,43 @@
+// markwise-decode-only: the floor under a process run's time. Decodes every
+// page of the folders given, in name order, the way page loading reads them
+// (the format by extension, flags 0), and does nothing else with them.
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/freeimage_bitmap.h"
+#include "engine/page_loader.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: markwise-decode-only FOLDER...\n";
+    return 2;
+  }
+  markwise::InitialiseImageLibrary();
+  std::vector<std::string> pages;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
+      if (entry.is_regular_file() && markwise::PageFormatOf(entry.path().string())) {
+        pages.push_back(entry.path().string());
+      }
+    }
+  }
+  std::sort(pages.begin(), pages.end());
+  const auto start = std::chrono::steady_clock::now();
+  int decoded = 0;
+  for (const std::string& page : pages) {
+    const markwise::FiBitmap bitmap = markwise::LoadBitmapAs(page, *markwise::PageFormatOf(page));
+    if (bitmap) ++decoded;
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::cout << "decoded " << decoded << " of " << pages.size() << " pages in " << took.count()
+            << " s\n";
+  return decoded == static_cast<int>(pages.size()) ? 0 : 1;
+}
