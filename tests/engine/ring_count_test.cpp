@@ -2,33 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <random>
 
-#include "engine/numeric.h"
+#include "engine/plain_counts.h"
 
 namespace markwise {
 namespace {
-
-// The counts exactly as defined: every pixel of the clipped square, distances
-// from the middle of that square, each rounded half to even.
-std::int32_t PlainCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page,
-                        bool disc) {
-  const std::int32_t x0 = std::max(0, cx - r), x1 = std::min(page.width - 1, cx + r);
-  const std::int32_t y0 = std::max(0, cy - r), y1 = std::min(page.height - 1, cy + r);
-  std::int32_t count = 0;
-  for (std::int32_t py = y0; py <= y1; ++py) {
-    for (std::int32_t px = x0; px <= x1; ++px) {
-      const double dy = RoundHalfEven((py - y0) - (y1 - y0) / 2.0);
-      const double dx = RoundHalfEven((px - x0) - (x1 - x0) / 2.0);
-      const double d = RoundHalfEven(std::sqrt(dx * dx + dy * dy));
-      const bool counted = disc ? d <= r : d == r;
-      if (counted && page.Ink(px, py)) ++count;
-    }
-  }
-  return count;
-}
 
 // A page of random ink; the fill bits beyond the width are random too, since
 // the counts must never look at them.
