@@ -14,14 +14,15 @@ namespace markwise {
 
 namespace {
 
-// Pixel x-1 at the place of pixel x, for the 64 pixels of word k.
+// Pixel x-1 at the place of pixel x, for the 64 pixels of word k (the row's
+// guard words make k = -1 and k = words readable).
 std::uint64_t LeftNeighbours(const std::uint64_t* row, std::int32_t k) {
-  return (row[k] >> 1) | (k > 0 ? row[k - 1] << 63 : 0);
+  return (row[k] >> 1) | (row[k - 1] << 63);
 }
 
 // Pixel x+1 at the place of pixel x.
-std::uint64_t RightNeighbours(const std::uint64_t* row, std::int32_t k, std::int32_t words) {
-  return (row[k] << 1) | (k + 1 < words ? row[k + 1] >> 63 : 0);
+std::uint64_t RightNeighbours(const std::uint64_t* row, std::int32_t k) {
+  return (row[k] << 1) | (row[k + 1] >> 63);
 }
 
 std::vector<std::uint64_t> MaskOfColumns(std::int32_t words, std::int64_t first,
@@ -45,11 +46,11 @@ struct RowBridge {
 
   // Bridges one row; true when a run of ink ends within the scan.
   bool Bridge(std::uint64_t* row, std::int32_t words) {
-    before.assign(row, row + words);
+    before.assign(row - 1, row + words + 1);  // with the guard words
+    const std::uint64_t* unchanged = before.data() + 1;
     for (std::int32_t k = 0; k < words; ++k) {
-      const auto w = static_cast<std::size_t>(k);
-      row[k] |=
-          LeftNeighbours(before.data(), k) & RightNeighbours(before.data(), k, words) & fillable[w];
+      row[k] |= LeftNeighbours(unchanged, k) & RightNeighbours(unchanged, k) &
+                fillable[static_cast<std::size_t>(k)];
     }
     std::uint64_t ended = 0;
     for (std::int32_t k = 0; k < words; ++k) {
@@ -59,7 +60,8 @@ struct RowBridge {
   }
 };
 
-void BridgeRows(InkGrid& grid, InkWords& ink) {
+void BridgeRows(InkGrid& grid) {
+  InkWords& ink = grid.ink;
   RowBridge bridge(ink.WordsPerRow(), grid.W());
   for (std::int32_t y = 0; y < grid.H(); ++y) {
     grid.EmptyRow[static_cast<std::size_t>(y)] = !bridge.Bridge(ink.Row(y), ink.WordsPerRow());
@@ -67,7 +69,8 @@ void BridgeRows(InkGrid& grid, InkWords& ink) {
 }
 
 // The same down the columns, 64 columns at a time, from the bottom row up.
-void BridgeColumns(InkGrid& grid, InkWords& ink) {
+void BridgeColumns(InkGrid& grid) {
+  InkWords& ink = grid.ink;
   const std::int32_t words = ink.WordsPerRow();
   const std::vector<std::uint64_t> page = MaskOfColumns(words, 0, grid.W() - 1);
   for (std::int32_t y = 1; y <= grid.H() - 2; ++y) {
@@ -121,10 +124,8 @@ std::optional<BilevelImage> LoadBlankForm(const std::string& path, DetectionFeed
 }  // namespace
 
 void BridgeGaps(InkGrid& grid) {
-  InkWords ink(grid.page, grid.W());
-  BridgeRows(grid, ink);
-  BridgeColumns(grid, ink);
-  ink.CopyTo(grid.page);
+  BridgeRows(grid);
+  BridgeColumns(grid);
 }
 
 std::vector<DetectedBubble> FindCircles(const InkGrid& grid, std::int16_t verariZize,
@@ -161,7 +162,8 @@ std::optional<DetectionOutcome> DetectVerariz(const std::string& profileFilePath
   if (!page) return std::nullopt;
 
   ShowMessage(feedback, "Reading image...");
-  InkGrid grid(std::move(*page));
+  InkGrid grid(*page);
+  page.reset();
   feedback.progress.SetMaximum(100);
   feedback.progress.SetValue(20);
 

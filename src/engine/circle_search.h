@@ -26,10 +26,6 @@ struct CircleCandidate {
 // column from the bottom up, radii in increasing order.
 std::vector<CircleCandidate> SearchCircles(const InkGrid& grid, std::int16_t verariZize);
 
-// True when the rings 2 to 4 pixels inside and outside the circle of radius r
-// around (x, y) hold little ink compared with the circle itself.
-bool RingProfileFits(const InkGrid& grid, std::int32_t x, std::int32_t y, std::int32_t r);
-
 // Of candidates at most one pixel apart in both directions only one stays
 // valid: comparing each with the valid ones before it, the one with more hits
 // moves to (or stays at) the later place, and the earlier place is marked not

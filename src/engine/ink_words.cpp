@@ -1,44 +1,52 @@
 #include "engine/ink_words.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace markwise {
+
+namespace {
+
+std::uint64_t LoadBigEndian(const std::uint8_t* bytes, std::size_t count) {
+  std::uint8_t buffer[8] = {};
+  std::memcpy(buffer, bytes, count);
+  return std::uint64_t{buffer[0]} << 56 | std::uint64_t{buffer[1]} << 48 |
+         std::uint64_t{buffer[2]} << 40 | std::uint64_t{buffer[3]} << 32 |
+         std::uint64_t{buffer[4]} << 24 | std::uint64_t{buffer[5]} << 16 |
+         std::uint64_t{buffer[6]} << 8 | std::uint64_t{buffer[7]};
+}
+
+std::uint64_t LoadBigEndian8(const std::uint8_t* bytes) {
+  std::uint8_t buffer[8];
+  std::memcpy(buffer, bytes, 8);
+  return std::uint64_t{buffer[0]} << 56 | std::uint64_t{buffer[1]} << 48 |
+         std::uint64_t{buffer[2]} << 40 | std::uint64_t{buffer[3]} << 32 |
+         std::uint64_t{buffer[4]} << 24 | std::uint64_t{buffer[5]} << 16 |
+         std::uint64_t{buffer[6]} << 8 | std::uint64_t{buffer[7]};
+}
+
+}  // namespace
 
 InkWords::InkWords(const BilevelImage& page, std::int32_t columns)
     : columns_(std::clamp(columns, 0, std::max(0, page.gridWidth))),
       rows_(std::max(0, page.height)),
-      wordsPerRow_((columns_ + 63) / 64),
-      words_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(wordsPerRow_), 0) {
+      wordsPerRow_(columns_ / 64 + 1),
+      words_((static_cast<std::size_t>(rows_) + 1) * static_cast<std::size_t>(wordsPerRow_ + 2)) {
   const auto pitch = static_cast<std::size_t>(page.pitch);
+  const auto usedBytes = std::min(pitch, (static_cast<std::size_t>(columns_) + 7) / 8);
+  const std::int32_t lastWord = (columns_ - 1) / 64;
   for (std::int32_t y = 0; y < rows_; ++y) {
     const std::uint8_t* bytes = page.bits.data() + static_cast<std::size_t>(y) * pitch;
     std::uint64_t* row = Row(y);
-    for (std::int32_t k = 0; k < wordsPerRow_; ++k) {
-      const auto first = static_cast<std::size_t>(k) * 8;
-      const std::size_t end = std::min(first + 8, pitch);
-      std::uint64_t word = 0;
-      for (std::size_t b = first; b < first + 8; ++b)
-        word = (word << 8) | (b < end ? bytes[b] : 0u);
-      row[k] = word & ColumnMask(k, 0, columns_ - 1);
-    }
+    row[-1] = 0;
+    std::int32_t k = 0;
+    std::size_t first = 0;
+    for (; first + 8 <= usedBytes; first += 8, ++k) row[k] = LoadBigEndian8(bytes + first);
+    if (first < usedBytes) row[k++] = LoadBigEndian(bytes + first, usedBytes - first);
+    for (; k <= wordsPerRow_; ++k) row[k] = 0;
+    if (columns_ > 0) row[lastWord] &= ColumnMask(lastWord, 0, columns_ - 1);
   }
-}
-
-void InkWords::CopyTo(BilevelImage& page) const {
-  const auto pitch = static_cast<std::size_t>(page.pitch);
-  for (std::int32_t y = 0; y < rows_ && y < page.height; ++y) {
-    std::uint8_t* bytes = page.bits.data() + static_cast<std::size_t>(y) * pitch;
-    const std::uint64_t* row = Row(y);
-    const std::size_t usedBytes = std::min(pitch, (static_cast<std::size_t>(columns_) + 7) / 8);
-    for (std::size_t b = 0; b < usedBytes; ++b) {
-      const std::uint64_t word = row[b / 8];
-      const auto byte = static_cast<std::uint8_t>(word >> (56 - 8 * (b % 8)));
-      // Columns beyond `columns` were never read in, so their stored bits stay.
-      const auto keep = static_cast<std::uint8_t>(
-          ~(ColumnMask(static_cast<std::int64_t>(b / 8), 0, columns_ - 1) >> (56 - 8 * (b % 8))));
-      bytes[b] = static_cast<std::uint8_t>((bytes[b] & keep) | byte);
-    }
-  }
+  std::fill(Row(rows_) - 1, Row(rows_) + wordsPerRow_ + 1, 0);
 }
 
 std::uint64_t ColumnMask(std::int64_t k, std::int64_t first, std::int64_t last) {

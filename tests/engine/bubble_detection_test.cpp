@@ -55,7 +55,7 @@ std::vector<DetectedBubble> Detect(const BilevelImage& page, std::int16_t verari
 
 // The same, written out step by step, which every drawn case is also held to.
 std::vector<DetectedBubble> PlainDetect(const BilevelImage& page, std::int16_t verariZize) {
-  InkGrid grid(page);
+  PlainGrid grid(page);
   PlainBridgeGaps(grid);
   return PlainFindCircles(grid, verariZize);
 }
@@ -75,14 +75,15 @@ TEST(BridgeGapsTest, MatchesThePlainScanOnRandomPages) {
   for (int round = 0; round < 300; ++round) {
     BilevelImage page = BilevelImage::Blank(size(rng), size(rng));
     std::bernoulli_distribution ink(round % 10 == 0 ? 0.0 : density(rng));
-    // The padding bits get ink too: bridging must leave them as they are.
+    // The padding bits get ink too: bridging must not be led by them.
     for (std::int32_t y = 0; y < page.height; ++y) {
       for (std::int32_t x = 0; x < page.gridWidth; ++x) page.SetInk(x, y, ink(rng));
     }
-    InkGrid plain(page), fast(page);
+    PlainGrid plain(page);
+    InkGrid fast(page);
     PlainBridgeGaps(plain);
     BridgeGaps(fast);
-    ASSERT_EQ(fast.page.bits, plain.page.bits) << page.width << "x" << page.height;
+    ASSERT_TRUE(SamePixels(fast, plain.page)) << page.width << "x" << page.height;
     ASSERT_EQ(fast.EmptyRow, plain.EmptyRow) << page.width << "x" << page.height;
     ASSERT_EQ(fast.EmptyColumn, plain.EmptyColumn) << page.width << "x" << page.height;
   }
@@ -97,9 +98,9 @@ BilevelImage RowPage(const std::string& row) {
   return page;
 }
 
-std::string RowText(const BilevelImage& page) {
+std::string RowText(const InkGrid& grid) {
   std::string row;
-  for (std::int32_t x = 0; x < page.width; ++x) row += page.Ink(x, 0) ? '#' : '.';
+  for (std::int32_t x = 0; x < grid.W(); ++x) row += grid.Ink(x, 0) ? '#' : '.';
   return row;
 }
 
@@ -114,7 +115,7 @@ class BridgeRowCase : public ::testing::TestWithParam<RowCase> {};
 TEST_P(BridgeRowCase, FillsGapsAndFindsRuns) {
   InkGrid grid(RowPage(GetParam().before));
   BridgeGaps(grid);
-  EXPECT_EQ(RowText(grid.page), GetParam().after);
+  EXPECT_EQ(RowText(grid), GetParam().after);
   EXPECT_EQ(grid.EmptyRow[0], GetParam().empty);
 }
 
@@ -207,7 +208,7 @@ TEST(FindCirclesTest, OneClosedGapsScoreAsAWholeOutline) {
   ASSERT_NE(gapped.bits, whole.bits);
   InkGrid bridged(gapped);
   BridgeGaps(bridged);
-  EXPECT_EQ(bridged.page.bits, whole.bits);
+  EXPECT_TRUE(SamePixels(bridged, whole));
   EXPECT_THAT(DetectAndCheck(gapped, 14), ElementsAre(DetectedBubble{60, 50, 14}));
 }
 
@@ -220,7 +221,7 @@ TEST(FindCirclesTest, RowsAreJudgedEmptyBeforeColumnsAreBridged) {
   const BilevelImage gapped = WithGaps(whole, [](std::int32_t) { return true; });
   InkGrid bridged(gapped);
   BridgeGaps(bridged);
-  EXPECT_EQ(bridged.page.bits, whole.bits);
+  EXPECT_TRUE(SamePixels(bridged, whole));
   EXPECT_TRUE(bridged.EmptyRow[50]);
   EXPECT_THAT(DetectAndCheck(gapped, 14), IsEmpty());
 }

@@ -87,11 +87,12 @@ TEST(CircleSearchTest, MatchesThePlainSearchOnRandomForms) {
   std::size_t candidatesSeen = 0, bubblesSeen = 0;
   for (int round = 0; round < 4; ++round) {
     for (const std::int16_t v : sizes) {
-      InkGrid plain(RandomForm(rng, v));
-      InkGrid fast = plain;
+      const BilevelImage page = RandomForm(rng, v);
+      PlainGrid plain(page);
+      InkGrid fast(page);
       PlainBridgeGaps(plain);
       BridgeGaps(fast);
-      ASSERT_EQ(fast.page.bits, plain.page.bits);
+      ASSERT_TRUE(SamePixels(fast, plain.page));
       const std::vector<CircleCandidate> expected = PlainSearch(plain, v);
       std::vector<CircleCandidate> found = SearchCircles(fast, v);
       ASSERT_EQ(found, expected) << "radius " << v << " round " << round;
@@ -119,9 +120,11 @@ TEST(CircleSearchTest, SweepReadsNothingPastThePage) {
       for (std::int32_t x = page.width; x < page.gridWidth; ++x) page.SetInk(x, y, true);
     }
     Outline(page, page.width - 25, page.height - 25, 25, 25);
-    InkGrid grid(page);
-    PlainBridgeGaps(grid);
-    EXPECT_EQ(SearchCircles(grid, 24), PlainSearch(grid, 24));
+    PlainGrid plain(page);
+    InkGrid fast(page);
+    PlainBridgeGaps(plain);
+    BridgeGaps(fast);
+    EXPECT_EQ(SearchCircles(fast, 24), PlainSearch(plain, 24));
   }
 }
 

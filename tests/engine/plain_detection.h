@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/bilevel_image.h"
 #include "engine/circle_search.h"
 #include "engine/detected_bubble.h"
 #include "engine/ink_grid.h"
@@ -18,7 +19,32 @@ namespace markwise {
 // Bubble detection written out as defined, pixel by pixel and point by point,
 // with no shortcut: the reference the optimised detection is held to.
 
-inline void PlainBridgeGaps(InkGrid& grid) {
+// The grid as defined: one Boolean per stored pixel, padding columns included.
+struct PlainGrid {
+  explicit PlainGrid(BilevelImage image)
+      : page(std::move(image)),
+        EmptyRow(static_cast<std::size_t>(page.height), false),
+        EmptyColumn(static_cast<std::size_t>(page.gridWidth), false) {}
+  std::int32_t W() const { return page.width; }
+  std::int32_t H() const { return page.height; }
+
+  BilevelImage page;
+  std::vector<bool> EmptyRow;
+  std::vector<bool> EmptyColumn;
+};
+
+// True when the optimised grid holds the same ink on the page.
+inline bool SamePixels(const InkGrid& grid, const BilevelImage& page) {
+  if (grid.W() != page.width || grid.H() != page.height) return false;
+  for (std::int32_t y = 0; y < page.height; ++y) {
+    for (std::int32_t x = 0; x < page.width; ++x) {
+      if (grid.Ink(x, y) != page.Ink(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+inline void PlainBridgeGaps(PlainGrid& grid) {
   const std::int32_t W = grid.W(), H = grid.H();
   for (std::int32_t y = 0; y < H; ++y) {
     std::int32_t run = 0, longest = 0;
@@ -49,7 +75,7 @@ inline void PlainBridgeGaps(InkGrid& grid) {
 }
 
 // Points beyond the page are white.
-inline bool PlainInk(const InkGrid& grid, double x, double y) {
+inline bool PlainInk(const PlainGrid& grid, double x, double y) {
   if (x < 0 || y < 0 || x >= grid.W() || y >= grid.H()) return false;
   return grid.page.Ink(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
 }
@@ -68,7 +94,7 @@ inline std::vector<std::vector<int>> PlainStages() {
   return stages;
 }
 
-inline std::int32_t PlainSweepHits(const InkGrid& grid, std::int32_t x, std::int32_t y,
+inline std::int32_t PlainSweepHits(const PlainGrid& grid, std::int32_t x, std::int32_t y,
                                    std::int32_t r) {
   static const std::vector<std::vector<int>> stages = PlainStages();
   const int entryMarks[] = {0, 2, 3, 12, 34};
@@ -85,7 +111,7 @@ inline std::int32_t PlainSweepHits(const InkGrid& grid, std::int32_t x, std::int
   return hits;
 }
 
-inline bool PlainRingProfileFits(const InkGrid& grid, std::int32_t x, std::int32_t y,
+inline bool PlainRingProfileFits(const PlainGrid& grid, std::int32_t x, std::int32_t y,
                                  std::int32_t r) {
   const auto c = [&](std::int32_t s) { return PlainRingCount(x, y, s, grid.page); };
   const double c0 = c(r);
@@ -94,7 +120,7 @@ inline bool PlainRingProfileFits(const InkGrid& grid, std::int32_t x, std::int32
   return inside && outside;
 }
 
-inline std::vector<CircleCandidate> PlainSearch(const InkGrid& grid, std::int16_t verariZize) {
+inline std::vector<CircleCandidate> PlainSearch(const PlainGrid& grid, std::int16_t verariZize) {
   std::vector<CircleCandidate> candidates;
   for (std::int32_t x = 25; x <= grid.W() - 25; ++x) {
     if (grid.EmptyColumn[static_cast<std::size_t>(x)]) continue;
@@ -137,7 +163,8 @@ inline std::vector<DetectedBubble> PlainAccept(const std::vector<CircleCandidate
   return accepted;
 }
 
-inline std::vector<DetectedBubble> PlainFindCircles(const InkGrid& grid, std::int16_t verariZize) {
+inline std::vector<DetectedBubble> PlainFindCircles(const PlainGrid& grid,
+                                                    std::int16_t verariZize) {
   std::vector<CircleCandidate> candidates = PlainSearch(grid, verariZize);
   PlainMerge(candidates);
   return PlainAccept(candidates);
