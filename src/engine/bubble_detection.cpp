@@ -14,17 +14,6 @@ namespace markwise {
 
 namespace {
 
-// Pixel x-1 at the place of pixel x, for the 64 pixels of word k (the row's
-// guard words make k = -1 and k = words readable).
-std::uint64_t LeftNeighbours(const std::uint64_t* row, std::int32_t k) {
-  return (row[k] >> 1) | (row[k - 1] << 63);
-}
-
-// Pixel x+1 at the place of pixel x.
-std::uint64_t RightNeighbours(const std::uint64_t* row, std::int32_t k) {
-  return (row[k] << 1) | (row[k + 1] >> 63);
-}
-
 std::vector<std::uint64_t> MaskOfColumns(std::int32_t words, std::int64_t first,
                                          std::int64_t last) {
   std::vector<std::uint64_t> mask(static_cast<std::size_t>(words));
@@ -39,22 +28,24 @@ std::vector<std::uint64_t> MaskOfColumns(std::int32_t words, std::int64_t first,
 struct RowBridge {
   std::vector<std::uint64_t> fillable;  // x = 1 .. W-2
   std::vector<std::uint64_t> runEnds;   // x = 1 .. W-3: white here after ink ends a run
-  std::vector<std::uint64_t> before;
 
   RowBridge(std::int32_t words, std::int32_t W)
       : fillable(MaskOfColumns(words, 1, W - 2)), runEnds(MaskOfColumns(words, 1, W - 3)) {}
 
-  // Bridges one row; true when a run of ink ends within the scan.
-  bool Bridge(std::uint64_t* row, std::int32_t words) {
-    before.assign(row - 1, row + words + 1);  // with the guard words
-    const std::uint64_t* unchanged = before.data() + 1;
+  // Bridges one row; true when a run of ink ends within the scan. The row's
+  // guard words are white, so the ends need no care.
+  bool Bridge(std::uint64_t* row, std::int32_t words) const {
+    std::uint64_t before = 0, after = 0, ended = 0;  // word k-1 before and after bridging
     for (std::int32_t k = 0; k < words; ++k) {
-      row[k] |= LeftNeighbours(unchanged, k) & RightNeighbours(unchanged, k) &
-                fillable[static_cast<std::size_t>(k)];
-    }
-    std::uint64_t ended = 0;
-    for (std::int32_t k = 0; k < words; ++k) {
-      ended |= LeftNeighbours(row, k) & ~row[k] & runEnds[static_cast<std::size_t>(k)];
+      const auto w = static_cast<std::size_t>(k);
+      const std::uint64_t current = row[k];
+      const std::uint64_t left = (current >> 1) | (before << 63);       // pixel x-1 at x
+      const std::uint64_t right = (current << 1) | (row[k + 1] >> 63);  // pixel x+1 at x
+      const std::uint64_t bridged = current | (left & right & fillable[w]);
+      ended |= ((bridged >> 1) | (after << 63)) & ~bridged & runEnds[w];
+      row[k] = bridged;
+      before = current;
+      after = bridged;
     }
     return ended != 0;
   }

@@ -9,7 +9,7 @@
 
 #include "engine/circle_samples.h"
 #include "engine/ink_words.h"
-#include "engine/numeric.h"
+#include "engine/ring_profile.h"
 
 namespace markwise {
 
@@ -26,107 +26,6 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 // bounds checks. Larger radii take the checked reads.
 constexpr std::int32_t kNearRadius = kMargin;
 
-// The ring count on the grid exactly as defined, pixel by pixel: the square
-// clipped to the page, distances from the middle of what is left. Only for
-// squares the page edge cuts, and for radii too large for RingProfiler.
-std::int32_t ClippedRingCount(const InkGrid& grid, std::int32_t cx, std::int32_t cy,
-                              std::int32_t r) {
-  if (r < 0) return 0;
-  const std::int32_t x0 = std::max(0, cx - r), x1 = std::min(grid.W() - 1, cx + r);
-  const std::int32_t y0 = std::max(0, cy - r), y1 = std::min(grid.H() - 1, cy + r);
-  const double midX = (x1 - x0) / 2.0, midY = (y1 - y0) / 2.0;
-  std::int32_t count = 0;
-  for (std::int32_t py = y0; py <= y1; ++py) {
-    const double dy = RoundHalfEven((py - y0) - midY);
-    for (std::int32_t px = x0; px <= x1; ++px) {
-      if (!grid.Ink(px, py)) continue;
-      const double dx = RoundHalfEven((px - x0) - midX);
-      if (RoundHalfEven(std::sqrt(dx * dx + dy * dy)) == r) ++count;
-    }
-  }
-  return count;
-}
-
-// The rings r-4 .. r+4 of a centre decide whether a circle stands clear of
-// other ink. Where the square of radius R = |r|+4 lies inside the page, every
-// ring is measured from the centre itself, so one pass over the square's ink
-// sorts it by rounded distance; R <= 31 keeps a row of the square in 64 bits.
-class RingProfiler {
- public:
-  explicit RingProfiler(std::int32_t largestRadius) : reach_(std::abs(largestRadius) + 4) {
-    if (reach_ > kMaxReach) return;
-    side_ = 2 * reach_ + 1;
-    distance_.resize(static_cast<std::size_t>(side_ * side_));
-    for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
-      for (std::int32_t dx = -reach_; dx <= reach_; ++dx) {
-        const double d = RoundHalfEven(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-        distance_[Index(dx, dy)] = static_cast<std::uint8_t>(d);
-      }
-    }
-  }
-
-  using Rings = std::array<std::int32_t, 64>;  // ink pixels by rounded distance
-
-  // The rings of every searched radius around (x, y) at once, when the
-  // largest square lies inside the page.
-  std::optional<Rings> SortedRings(const InkGrid& grid, std::int32_t x, std::int32_t y) const {
-    if (!Sortable(grid, x, y, reach_)) return std::nullopt;
-    return SortByDistance(grid.ink, x, y, reach_);
-  }
-
-  // sorted: SortedRings of the same centre, if it had them.
-  bool Fits(const InkGrid& grid, std::int32_t x, std::int32_t y, std::int32_t r,
-            const std::optional<Rings>& sorted) const {
-    std::optional<Rings> own;
-    const std::int32_t reach = std::abs(r) + 4;
-    if (!sorted && Sortable(grid, x, y, reach)) own = SortByDistance(grid.ink, x, y, reach);
-    const Rings* rings = sorted ? &*sorted : own ? &*own : nullptr;
-    const auto count = [&](std::int32_t s) {
-      if (s < 0) return 0.0;
-      return static_cast<double>(rings != nullptr ? (*rings)[static_cast<std::size_t>(s)]
-                                                  : ClippedRingCount(grid, x, y, s));
-    };
-    const double c0 = count(r);
-    const bool insideClear =
-        count(r - 2) <= 0.2 * c0 || count(r - 3) <= 0.1 * c0 || count(r - 4) <= 0.05 * c0;
-    if (!insideClear) return false;
-    return count(r + 2) <= 0.55 * c0 || count(r + 3) <= 0.44 * c0 || count(r + 4) <= 0.33 * c0;
-  }
-
- private:
-  static constexpr std::int32_t kMaxReach = 31;
-
-  bool Sortable(const InkGrid& grid, std::int32_t x, std::int32_t y, std::int32_t reach) const {
-    return reach <= reach_ && reach_ <= kMaxReach && x - reach >= 0 && x + reach <= grid.W() - 1 &&
-           y - reach >= 0 && y + reach <= grid.H() - 1;
-  }
-
-  std::size_t Index(std::int32_t dx, std::int32_t dy) const {
-    return static_cast<std::size_t>((dy + reach_) * side_ + dx + reach_);
-  }
-
-  // Ink pixels of the square around (x, y) by rounded distance from it.
-  Rings SortByDistance(const InkWords& ink, std::int32_t x, std::int32_t y,
-                       std::int32_t reach) const {
-    Rings rings{};
-    const std::uint64_t square = ~std::uint64_t{0} << (63 - 2 * reach);
-    for (std::int32_t dy = -reach; dy <= reach; ++dy) {
-      std::uint64_t bits = ink.Bits64Near(x - reach, y + dy) & square;
-      const std::uint8_t* distances = distance_.data() + Index(-reach, dy);
-      while (bits != 0) {
-        const int lane = std::countl_zero(bits);
-        bits &= ~(kTopBit >> lane);
-        ++rings[distances[lane]];
-      }
-    }
-    return rings;
-  }
-
-  std::int32_t reach_;
-  std::int32_t side_ = 0;
-  std::vector<std::uint8_t> distance_;
-};
-
 // One searched radius with its sample points in the form the sweep reads them.
 struct SearchRadius {
   SearchRadius(std::int32_t radius, const InkGrid& grid) : samples(radius) {
@@ -138,7 +37,7 @@ struct SearchRadius {
     const std::int32_t r = radius;
     const bool axial = s.Dx(0) == r && s.Dy(0) == 0 && s.Dx(1) == 0 && s.Dy(1) == r &&
                        s.Dx(2) == -r && s.Dy(2) == 0 && s.Dx(3) == 0 && s.Dy(3) == -r;
-    wordWise = near && fixed && axial;
+    wordWise = near && fixed && axial && radius > 0;
     for (std::size_t i = 0; i < kSweepPoints; ++i) {
       dx[i] = s.Dx(static_cast<int>(i));
       rowStep[i] = s.Dy(static_cast<int>(i)) * grid.ink.Stride();
@@ -154,7 +53,7 @@ struct SearchRadius {
 
   CircleSamples samples;
   bool near = false;      // sample points read without bounds checks
-  bool wordWise = false;  // the first two stages run on 64 centres at once
+  bool wordWise = false;  // the first two stages run on 64 centres at once (r 1 .. 25)
   std::array<std::int32_t, kSweepPoints> dx{};
   std::array<std::int32_t, kSweepPoints> rowStep{};  // dy in words of InkWords
   std::array<bool, kSweepPoints> fixedPoint{};
@@ -186,11 +85,18 @@ std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t
       continue;
     }
     for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
-      const std::int64_t px = s.X(x, i), py = s.Y(y, i);
-      if (radius.near) {
-        hits += ink.InkNear(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)) ? 1 : 0;
+      const auto p = static_cast<std::size_t>(i);
+      if (!radius.near) {
+        hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
+      } else if (radius.fixedPoint[p]) {
+        const std::int32_t px = x + radius.dx[p];
+        hits += static_cast<std::int32_t>(
+            ink.Row(y)[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) & 1);
       } else {
-        hits += ink.Ink(px, py) ? 1 : 0;
+        hits +=
+            ink.InkNear(static_cast<std::int32_t>(s.X(x, i)), static_cast<std::int32_t>(s.Y(y, i)))
+                ? 1
+                : 0;
       }
     }
   }
@@ -223,7 +129,7 @@ class Search {
  public:
   Search(const InkGrid& grid, std::int16_t verariZize)
       : grid_(grid),
-        profiler_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
+        profile_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
         radii_{SearchRadius(verariZize - 1, grid), SearchRadius(verariZize, grid),
                SearchRadius(verariZize + 1, grid)} {}
 
@@ -267,8 +173,10 @@ class Search {
           if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
           continue;
         }
-        const std::int32_t r = radius.samples.radius();
-        const std::uint64_t a = ink.Bits64Near(k * 64 + r, y), b = ink.Bits64Near(k * 64 - r, y);
+        // Pixels x+r and x-r of the centre row, 0 < r < 64.
+        const auto r = static_cast<unsigned>(radius.samples.radius());
+        const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
+        const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
         if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
           third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
         }
@@ -322,7 +230,7 @@ class Search {
 
   struct RingCache {
     bool tried = false;
-    std::optional<RingProfiler::Rings> rings;
+    std::optional<RingProfile::Rings> rings;
   };
 
   void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
@@ -330,17 +238,16 @@ class Search {
     hits = Sweep(grid_.ink, radius, x, y, hits, fromStage);
     if (hits < kEnoughHits) return;
     const std::int32_t r = radius.samples.radius();
-    static const std::optional<RingProfiler::Rings> kNone;
     if (cache != nullptr && !cache->tried) {
-      cache->rings = profiler_.SortedRings(grid_, x, y);
+      cache->rings = profile_.SortedRings(grid_, x, y);
       cache->tried = true;
     }
-    if (!profiler_.Fits(grid_, x, y, r, cache != nullptr ? cache->rings : kNone)) return;
+    if (!profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->rings : std::nullopt)) return;
     found_.push_back({x, y, r, hits, true});
   }
 
   const InkGrid& grid_;
-  RingProfiler profiler_;
+  RingProfile profile_;
   std::array<SearchRadius, 3> radii_;
   std::array<FirstStages, 3> word_;  // the first two stages of the current word
   std::vector<CircleCandidate> found_;
@@ -358,40 +265,73 @@ std::vector<CircleCandidate> SearchCircles(const InkGrid& grid, std::int16_t ver
   return found;
 }
 
-void MergeCandidates(std::vector<CircleCandidate>& candidates) {
-  // Only valid places take part, so they are kept in a list of their own, in
-  // increasing order; a place marked not valid never becomes valid again, and
-  // a valid place still holds its own record. In the scan order the records
-  // come sorted by column, so the valid places before i are too, and those
-  // more than one column left of candidate i come first and can never match
-  // it: the comparisons start after them.
-  const bool byColumn =
-      std::is_sorted(candidates.begin(), candidates.end(),
-                     [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
-  std::vector<std::size_t> valid, stillValid;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    auto first = valid.begin();
-    if (byColumn) {
-      first = std::partition_point(valid.begin(), valid.end(), [&](std::size_t j) {
-        return std::int64_t{candidates[j].x} < std::int64_t{candidates[i].x} - 1;
-      });
+namespace {
+
+bool Neighbours(const CircleCandidate& a, const CircleCandidate& b) {
+  return std::abs(std::int64_t{a.x} - b.x) <= 1 && std::abs(std::int64_t{a.y} - b.y) <= 1;
+}
+
+// Candidate i against the valid places `earlier`, in increasing order: each
+// neighbour with more hits changes places with it, and every neighbour's place
+// is marked not valid. Returns the places that stay valid.
+template <typename Places>
+void MergeInto(std::vector<CircleCandidate>& c, std::size_t i, const Places& earlier,
+               std::vector<std::size_t>& merged) {
+  for (const std::size_t j : earlier) {
+    if (!Neighbours(c[j], c[i])) continue;
+    merged.push_back(j);
+    if (c[j].hits > c[i].hits) std::swap(c[j], c[i]);
+    c[j].valid = false;
+  }
+}
+
+// The same for any list: every valid place is compared.
+void MergeAll(std::vector<CircleCandidate>& c) {
+  std::vector<std::size_t> valid, merged;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    merged.clear();
+    MergeInto(c, i, valid, merged);
+    std::erase_if(valid, [&c](std::size_t j) { return !c[j].valid; });
+    if (c[i].valid) valid.push_back(i);
+  }
+}
+
+}  // namespace
+
+void MergeCandidates(std::vector<CircleCandidate>& c) {
+  if (c.empty()) return;
+  const auto [least, most] = std::minmax_element(
+      c.begin(), c.end(),
+      [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
+  // A valid place keeps its record until it is merged, and the record at i
+  // only moves to a neighbour's column, one column at a time. So candidate i
+  // can only meet valid records in the unbroken run of occupied columns
+  // around its own; the rest are passed over. Columns outside the list's
+  // range stay empty, which bounds every run.
+  const std::int64_t first = std::int64_t{least->x} - 1;
+  const std::int64_t columns = std::int64_t{most->x} + 2 - first;
+  if (columns > (std::int64_t{1} << 24)) return MergeAll(c);
+  std::vector<std::vector<std::size_t>> valid(static_cast<std::size_t>(columns));
+  const auto column = [&](std::int64_t x) -> std::vector<std::size_t>& {
+    return valid[static_cast<std::size_t>(x - first)];
+  };
+  std::vector<std::size_t> nearby, merged;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    std::int64_t low = std::int64_t{c[i].x} - 1, high = std::int64_t{c[i].x} + 1;
+    while (!column(low).empty()) --low;
+    while (!column(high).empty()) ++high;
+    nearby.clear();
+    for (std::int64_t x = low + 1; x < high; ++x) {
+      nearby.insert(nearby.end(), column(x).begin(), column(x).end());
     }
-    stillValid.clear();
-    for (auto j = first; j != valid.end(); ++j) {
-      CircleCandidate& earlier = candidates[*j];
-      CircleCandidate& current = candidates[i];
-      const bool near = std::abs(std::int64_t{earlier.x} - current.x) <= 1 &&
-                        std::abs(std::int64_t{earlier.y} - current.y) <= 1;
-      if (!near) {
-        stillValid.push_back(*j);
-        continue;
-      }
-      if (earlier.hits > current.hits) std::swap(earlier, current);
-      earlier.valid = false;
+    std::sort(nearby.begin(), nearby.end());
+    merged.clear();
+    MergeInto(c, i, nearby, merged);
+    // Merged places leave the lists; each was listed in one of these columns.
+    for (const std::size_t j : merged) {
+      for (std::int64_t x = low + 1; x < high; ++x) std::erase(column(x), j);
     }
-    valid.erase(first, valid.end());
-    valid.insert(valid.end(), stillValid.begin(), stillValid.end());
-    if (candidates[i].valid) valid.push_back(i);
+    if (c[i].valid) column(c[i].x).push_back(i);
   }
 }
 

@@ -83,10 +83,13 @@ BilevelImage RandomForm(std::mt19937& rng, std::int16_t verariZize) {
 
 TEST(CircleSearchTest, MatchesThePlainSearchOnRandomForms) {
   std::mt19937 rng(31337);
-  const std::int16_t sizes[] = {6, 9, 12, 14, 15, 18, 21, 24};
+  // The settings' range, and beyond it both ways (sample points then read
+  // with bounds checks, rings of negative radius count nothing).
+  const std::int16_t sizes[] = {3, 6, 9, 12, 14, 15, 18, 21, 24, 27, 30};
   std::size_t candidatesSeen = 0, bubblesSeen = 0;
   for (int round = 0; round < 4; ++round) {
     for (const std::int16_t v : sizes) {
+      if (round > 0 && v > 24) continue;  // slow to check, once is enough
       const BilevelImage page = RandomForm(rng, v);
       PlainGrid plain(page);
       InkGrid fast(page);
@@ -108,6 +111,18 @@ TEST(CircleSearchTest, MatchesThePlainSearchOnRandomForms) {
   // The forms are only a test when they yield plenty of finds.
   EXPECT_GT(candidatesSeen, 300u) << candidatesSeen;
   EXPECT_GT(bubblesSeen, 100u) << bubblesSeen;
+}
+
+TEST(CircleSearchTest, RadiiOfNothingFindNothing) {
+  std::mt19937 rng(11);
+  const BilevelImage page = RandomForm(rng, 6);
+  for (const std::int16_t v : {std::int16_t{1}, std::int16_t{0}, std::int16_t{-3}}) {
+    PlainGrid plain(page);
+    InkGrid fast(page);
+    PlainBridgeGaps(plain);
+    BridgeGaps(fast);
+    EXPECT_EQ(SearchCircles(fast, v), PlainSearch(plain, v)) << v;
+  }
 }
 
 TEST(CircleSearchTest, SweepReadsNothingPastThePage) {
@@ -142,6 +157,22 @@ TEST(MergeCandidatesTest, MatchesThePlainMergeOnCrowdedLists) {
   std::mt19937 rng(42);
   for (int round = 0; round < 3000; ++round) {
     std::vector<CircleCandidate> expected = CrowdedCandidates(rng);
+    std::vector<CircleCandidate> merged = expected;
+    PlainMerge(expected);
+    MergeCandidates(merged);
+    ASSERT_EQ(merged, expected) << "round " << round;
+  }
+}
+
+TEST(MergeCandidatesTest, FarApartColumnsMergeAlike) {
+  // Columns too far apart to index one by one.
+  std::mt19937 rng(43);
+  std::uniform_int_distribution<std::int32_t> far(0, 3), near(0, 3), hits(100, 102);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<CircleCandidate> expected(20);
+    for (CircleCandidate& c : expected) {
+      c = {far(rng) * (1 << 28) + near(rng), near(rng), 14, hits(rng), true};
+    }
     std::vector<CircleCandidate> merged = expected;
     PlainMerge(expected);
     MergeCandidates(merged);
