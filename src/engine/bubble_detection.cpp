@@ -62,21 +62,19 @@ void BridgeRows(InkGrid& grid) {
 // The same down the columns, 64 columns at a time, from the bottom row up.
 void BridgeColumns(InkGrid& grid) {
   InkWords& ink = grid.ink;
-  const std::int32_t words = ink.WordsPerRow();
-  const std::vector<std::uint64_t> page = MaskOfColumns(words, 0, grid.W() - 1);
+  const auto words = static_cast<std::size_t>(ink.WordsPerRow());
+  // Columns from W on hold no ink, so nothing is filled there. Row y is final
+  // once filled, as is the row below it, so run ends are found on the way up.
+  std::vector<std::uint64_t> ended(words, 0);
   for (std::int32_t y = 1; y <= grid.H() - 2; ++y) {
     const std::uint64_t* below = ink.Row(y - 1);
     const std::uint64_t* above = ink.Row(y + 1);
     std::uint64_t* row = ink.Row(y);
-    for (std::int32_t k = 0; k < words; ++k)
-      row[k] |= below[k] & above[k] & page[static_cast<std::size_t>(k)];
-  }
-  std::vector<std::uint64_t> ended(static_cast<std::size_t>(words), 0);
-  for (std::int32_t y = 1; y <= grid.H() - 3; ++y) {
-    const std::uint64_t* below = ink.Row(y - 1);
-    const std::uint64_t* row = ink.Row(y);
-    for (std::int32_t k = 0; k < words; ++k)
-      ended[static_cast<std::size_t>(k)] |= below[k] & ~row[k];
+    const bool scanned = y <= grid.H() - 3;
+    for (std::size_t k = 0; k < words; ++k) {
+      row[k] |= below[k] & above[k];
+      if (scanned) ended[k] |= below[k] & ~row[k];
+    }
   }
   for (std::int32_t x = 0; x < grid.W(); ++x) {
     const std::uint64_t bit = std::uint64_t{1} << (63 - x % 64);

@@ -41,12 +41,15 @@ struct SearchRadius {
     for (std::size_t i = 0; i < kSweepPoints; ++i) {
       dx[i] = s.Dx(static_cast<int>(i));
       rowStep[i] = s.Dy(static_cast<int>(i)) * grid.ink.Stride();
-      fixedPoint[i] = s.FixedOffset(static_cast<int>(i));
+      // A point that is not fixed still reads on the page at its rounded
+      // offset; fixedBit leaves that read out.
+      fixedBit[i] = s.FixedOffset(static_cast<int>(i)) ? 1 : 0;
     }
     for (std::size_t stage = 0; stage < kSweepStages.size(); ++stage) {
       stageFixed[stage] = true;
       for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
         stageFixed[stage] = stageFixed[stage] && s.FixedOffset(i);
+        if (!s.FixedOffset(i)) literalPoints.push_back(i);
       }
     }
   }
@@ -55,20 +58,39 @@ struct SearchRadius {
   bool near = false;      // sample points read without bounds checks
   bool wordWise = false;  // the first two stages run on 64 centres at once (r 1 .. 25)
   std::array<std::int32_t, kSweepPoints> dx{};
-  std::array<std::int32_t, kSweepPoints> rowStep{};  // dy in words of InkWords
-  std::array<bool, kSweepPoints> fixedPoint{};
+  std::array<std::int32_t, kSweepPoints> rowStep{};    // dy in words of InkWords
+  std::array<std::uint64_t, kSweepPoints> fixedBit{};  // 1 at a fixed offset, else 0
   std::array<bool, kSweepStages.size()> stageFixed{};
+  std::vector<int> literalPoints;  // of the stages not all fixed, the points that are not
 };
 
-// The points of one stage that lie at fixed offsets from the centre.
+// The points of one stage that lie at fixed offsets from the centre; the
+// others count nothing here.
 std::int32_t FixedStageHits(const SearchRadius& radius, const std::uint64_t* centre, std::int32_t x,
                             const SweepStage& stage) {
   std::int32_t hits = 0;
   for (auto p = static_cast<std::size_t>(stage.first); p < static_cast<std::size_t>(stage.end);
        ++p) {
     const std::int32_t px = x + radius.dx[p];
-    hits +=
-        static_cast<std::int32_t>(centre[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) & 1);
+    hits += static_cast<std::int32_t>(centre[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) &
+                                      radius.fixedBit[p]);
+  }
+  return hits;
+}
+
+// The points of a stage that are computed for each centre.
+std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, std::int32_t x,
+                              std::int32_t y, const SweepStage& stage) {
+  const CircleSamples& s = radius.samples;
+  std::int32_t hits = 0;
+  for (const int i : radius.literalPoints) {
+    if (i < stage.first || i >= stage.end) continue;
+    const std::int64_t px = s.X(x, i), py = s.Y(y, i);
+    if (radius.near) {
+      hits += ink.InkNear(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)) ? 1 : 0;
+    } else {
+      hits += ink.Ink(px, py) ? 1 : 0;
+    }
   }
   return hits;
 }
@@ -79,26 +101,14 @@ std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t
                    std::int32_t hits, std::size_t fromStage) {
   const CircleSamples& s = radius.samples;
   for (std::size_t stage = fromStage; stage < kSweepStages.size(); ++stage) {
-    if (hits < kSweepStages[stage].entryMark) break;
-    if (radius.near && radius.stageFixed[stage]) {
-      hits += FixedStageHits(radius, ink.Row(y), x, kSweepStages[stage]);
+    const SweepStage& points = kSweepStages[stage];
+    if (hits < points.entryMark) break;
+    if (!radius.near) {
+      for (int i = points.first; i < points.end; ++i) hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
       continue;
     }
-    for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
-      const auto p = static_cast<std::size_t>(i);
-      if (!radius.near) {
-        hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
-      } else if (radius.fixedPoint[p]) {
-        const std::int32_t px = x + radius.dx[p];
-        hits += static_cast<std::int32_t>(
-            ink.Row(y)[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) & 1);
-      } else {
-        hits +=
-            ink.InkNear(static_cast<std::int32_t>(s.X(x, i)), static_cast<std::int32_t>(s.Y(y, i)))
-                ? 1
-                : 0;
-      }
-    }
+    hits += FixedStageHits(radius, ink.Row(y), x, points);
+    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, points);
   }
   return hits;
 }
