@@ -93,9 +93,9 @@ std::string SaveForm(const BilevelImage& page) {
   }
   FreeImage_SetDotsPerMeterX(bitmap.get(), 11811);
   FreeImage_SetDotsPerMeterY(bitmap.get(), 11811);
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("markwise-detection-bench-" + std::to_string(::getpid()) + ".tif"))
-                               .string();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("markwise-detection-bench-" + std::to_string(::getpid()) + ".tif"))
+                         .string();
   SaveGroup4Tiff(bitmap.get(), path);
   return path;
 }
@@ -137,10 +137,7 @@ void BM_DetectBubbles(benchmark::State& state) {
   DetectionFeedback feedback{status, progress, prompt, log};
   std::size_t found = 0;
   for (auto _ : state) {
-    state.PauseTiming();  // the copy stands for the page a load hands over
-    const BilevelImage page = BlankForm();
-    state.ResumeTiming();
-    InkGrid grid(page);
+    InkGrid grid(BlankForm());
     BridgeGaps(grid);
     std::vector<DetectedBubble> bubbles = FindCircles(grid, 14, feedback);
     SortVerariz(bubbles, grid.W());

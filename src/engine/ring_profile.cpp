@@ -37,7 +37,7 @@ RingProfile::RingProfile(std::int32_t largestRadius)
     : reach_(std::min(std::abs(largestRadius), kMaxReach) + 4) {
   if (reach_ > kMaxReach) return;
   side_ = 2 * reach_ + 1;
-  distance_.resize(static_cast<std::size_t>(side_ * side_));
+  distance_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
   for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
     for (std::int32_t dx = -reach_; dx <= reach_; ++dx) {
       const double d = RoundHalfEven(std::sqrt(static_cast<double>(dx * dx + dy * dy)));

@@ -42,7 +42,8 @@ class RingProfile {
   Rings SortByDistance(const InkGrid& grid, std::int32_t x, std::int32_t y,
                        std::int32_t reach) const;
   std::size_t Index(std::int32_t dx, std::int32_t dy) const {
-    return static_cast<std::size_t>((dy + reach_) * side_ + dx + reach_);
+    return static_cast<std::size_t>(dy + reach_) * static_cast<std::size_t>(side_) +
+           static_cast<std::size_t>(dx + reach_);
   }
 
   std::int32_t reach_;

@@ -421,7 +421,7 @@ class DetectVerarizTest : public ::testing::Test {
     }
     FreeImage_SetDotsPerMeterX(bitmap.get(), 11811);
     FreeImage_SetDotsPerMeterY(bitmap.get(), 11811);
-    const std::string path = PathOf(name);
+    std::string path = PathOf(name);
     EXPECT_TRUE(SaveGroup4Tiff(bitmap.get(), path));
     return path;
   }
