@@ -152,7 +152,7 @@ std::optional<DetectionOutcome> DetectVerariz(const std::string& profileFilePath
 
   ShowMessage(feedback, "Reading image...");
   InkGrid grid(*page);
-  page.reset();
+  page.reset();  // the grid holds the ink now; nothing else reads the loaded page
   feedback.progress.SetMaximum(100);
   feedback.progress.SetValue(20);
 
