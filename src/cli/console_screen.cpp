@@ -34,7 +34,9 @@ PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,
 
 ConsoleProgressBar::ConsoleProgressBar() : terminal_(::isatty(STDERR_FILENO) != 0) {}
 
-void ConsoleProgressBar::SetMaximum(int maximum) { maximum_ = maximum > 0 ? maximum : 1; }
+void ConsoleProgressBar::SetMaximum(int maximum) {
+  maximum_ = maximum > 0 ? maximum : 1;
+}
 
 void ConsoleProgressBar::SetValue(int value) {
   if (!terminal_) return;

@@ -66,8 +66,8 @@ int ReadCommand(const std::vector<std::string>& words) {
   const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
   LoadedPage page;
   NullPageDisplay view;
-  const PageLoadContext context{session->folders, false, *session->processLog,
-                                session->status, session->prompt, view};
+  const PageLoadContext context{session->folders, false,           *session->processLog,
+                                session->status,  session->prompt, view};
   if (!LoadScannedPage(page, pagePath, context)) {
     std::cerr << "markwise-cli read: the page could not be loaded\n";
     return 1;
