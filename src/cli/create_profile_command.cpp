@@ -20,7 +20,8 @@ constexpr std::string_view kCreateHelp =
     "  --workdir DIR   the working folder (default: the stored one)\n"
     "  --image BLANK   the scan of the blank form\n"
     "  --name NAME     the profile's name: a file name without folder or extension\n"
-    "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n";
+    "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n"
+    "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
 bool IsPlainName(const std::string& name) {
@@ -33,7 +34,7 @@ bool IsPlainName(const std::string& name) {
 int CreateProfileCommand(const std::vector<std::string>& words) {
   std::string error;
   const auto args =
-      CommandArgs::Parse(words, {"workdir", "image", "name", "radius"}, {"help"}, error);
+      CommandArgs::Parse(words, {"workdir", "image", "name", "radius"}, {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
