@@ -132,33 +132,38 @@ struct PageCase {
   int shiftX;
   int shiftY;
   int seed;
+  double rotate = 0;
 };
+
+const char* ProfileOfLayout(int layout) {
+  return layout == 0 ? "Answers" : layout == 1 ? "Survey" : "IdExam";
+}
 
 class ReadFilledPage : public CliEndToEnd, public ::testing::WithParamInterface<PageCase> {
  protected:
   static void SetUpTestSuite() {
     CliEndToEnd::SetUpTestSuite();
-    answers = MakeProfile(0, 300, "Answers");
-    survey = MakeProfile(1, 300, "Survey");
+    blanks[0] = MakeProfile(0, 300, "Answers");
+    blanks[1] = MakeProfile(1, 300, "Survey");
+    blanks[2] = MakeProfile(2, 200, "IdExam");
   }
-  static formgen::GroundTruth answers;
-  static formgen::GroundTruth survey;
+  static std::array<formgen::GroundTruth, 3> blanks;
 };
 
-formgen::GroundTruth ReadFilledPage::answers;
-formgen::GroundTruth ReadFilledPage::survey;
+std::array<formgen::GroundTruth, 3> ReadFilledPage::blanks;
 
 TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   const PageCase c = GetParam();
   const std::string page = (root / ("page" + std::to_string(c.seed) + ".png")).string();
   const std::string truthPath = page + ".truth";
-  ASSERT_EQ(RunCommand(Formgen("filled --layout " + std::to_string(c.layout) + " --dpi " +
-                               std::to_string(c.dpi) + " --fill-random 0.25 --shift " +
-                               std::to_string(c.shiftX) + "," + std::to_string(c.shiftY) +
-                               " --seed " + std::to_string(c.seed) + " --out " + Quoted(page) +
-                               " --truth " + Quoted(truthPath)))
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand(Formgen("filled --layout " + std::to_string(c.layout) + " --dpi " +
+                         std::to_string(c.dpi) + " --fill-random 0.25 --shift " +
+                         std::to_string(c.shiftX) + "," + std::to_string(c.shiftY) + " --rotate " +
+                         std::to_string(c.rotate) + " --seed " + std::to_string(c.seed) +
+                         " --out " + Quoted(page) + " --truth " + Quoted(truthPath)))
+          .status,
+      0);
   const auto truth = formgen::ReadGroundTruth(truthPath);
   ASSERT_TRUE(truth.has_value());
 
@@ -168,14 +173,13 @@ TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   pugi::xml_document result;
   ASSERT_TRUE(result.load_string(read.out.c_str()));
   const pugi::xml_node root = result.first_child();
-  EXPECT_STREQ(root.attribute("Profile").value(), c.layout == 0 ? "Answers" : "Survey");
+  EXPECT_STREQ(root.attribute("Profile").value(), ProfileOfLayout(c.layout));
   EXPECT_STREQ(root.attribute("Confidence").value(), "100");
   // The profile numbers its bubbles in reading order, the generator in layout
   // order: match them by place on the blank form.
-  const auto profile =
-      ReadProfileFile(Work() + "/Profiles/" + (c.layout == 0 ? "Answers" : "Survey") + ".bsp");
+  const auto profile = ReadProfileFile(Work() + "/Profiles/" + ProfileOfLayout(c.layout) + ".bsp");
   ASSERT_TRUE(profile.ok());
-  const formgen::GroundTruth& blank = c.layout == 0 ? answers : survey;
+  const formgen::GroundTruth& blank = blanks[static_cast<std::size_t>(c.layout)];
   std::size_t i = 0;
   int wrong = 0;
   for (pugi::xml_node mark : root.child("OMRs").children("OMR")) {
@@ -194,15 +198,19 @@ TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ReadFilledPage,
-                         ::testing::Values(PageCase{0, 300, 0, 0, 1}, PageCase{1, 300, 12, -9, 2},
-                                           PageCase{0, 300, -20, 20, 3}, PageCase{1, 200, 8, 5, 4},
-                                           PageCase{0, 200, -6, 14, 5}),
-                         [](const auto& info) {
-                           return "Layout" + std::to_string(info.param.layout) + "At" +
-                                  std::to_string(info.param.dpi) + "Seed" +
-                                  std::to_string(info.param.seed);
-                         });
+// Shifts up to 20 pixels, pages scanned at other resolutions than their
+// profile (200 against 300, 150 and 300 against 200) and pages fed skewed.
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ReadFilledPage,
+    ::testing::Values(PageCase{0, 300, 0, 0, 1}, PageCase{1, 300, 12, -9, 2},
+                      PageCase{0, 300, -20, 20, 3}, PageCase{1, 200, 8, 5, 4},
+                      PageCase{0, 200, -6, 14, 5}, PageCase{2, 150, 4, -4, 6},
+                      PageCase{2, 300, -10, 3, 7}, PageCase{0, 300, 3, 2, 8, 0.3},
+                      PageCase{0, 300, 0, -5, 9, -0.3}, PageCase{0, 300, -4, 0, 10, 0.6},
+                      PageCase{0, 300, 6, 6, 11, -0.6}, PageCase{0, 300, 0, 0, 12, 1.0},
+                      PageCase{0, 300, -3, 7, 13, -1.0}, PageCase{1, 300, 5, 0, 14, 1.0},
+                      PageCase{1, 300, 0, 5, 15, -1.0}, PageCase{2, 200, 2, 2, 16, 0.6}),
+    [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
 TEST_F(CliEndToEnd, AnUnclassifiedPageExitsWithOne) {
   const std::string page = (root / "blank-paper.png").string();
