@@ -60,7 +60,7 @@ make_profiles() {  # WORKDIR
     if "$cli" create-profile --help >/dev/null 2>&1; then
       "$formgen" blank --layout "$layout" --out "$work/ProfileImages/form$layout.tif"
       "$cli" create-profile --workdir "$work" --name "form$layout" \
-        "$work/ProfileImages/form$layout.tif" >/dev/null 2>&1
+        --image "$work/ProfileImages/form$layout.tif" >/dev/null 2>&1
     else
       "$formgen" profile --layout "$layout" --out "$work/Profiles/form$layout.bsp"
     fi

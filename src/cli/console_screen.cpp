@@ -10,6 +10,7 @@ namespace markwise::cli {
 
 void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text) {
   if (text.empty() || text == lastLine_) return;
+  if (key == "Message" && !verbose_) return;
   lastLine_ = text;
   if (key == "Message") {
     Print(text);
@@ -25,11 +26,9 @@ void ConsoleStatusBar::Print(std::string_view line) {
 }
 
 void ConsoleLog::Write(std::string_view message, bool showInStatus) {
+  status_.Print(message);
+  status_.Said(message);
   file_.Write(message, showInStatus);
-  if (!showInStatus) {
-    status_.Print(message);
-    status_.Said(message);
-  }
 }
 
 PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,

@@ -10,18 +10,22 @@ namespace markwise::cli {
 
 class ConsoleProgressBar;
 
-// The status bar on a terminal: panel texts go to stderr, once each, so a log
-// line echoed to the "Message" panel is not printed twice.
+// The status bar on a terminal: panel texts go to stderr. The "Message" panel
+// mostly repeats log lines or shows step-by-step progress, so it is printed
+// only when asked for (--verbose), and never twice in a row.
 class ConsoleStatusBar final : public StatusBar {
  public:
+  explicit ConsoleStatusBar(bool verbose = false) : verbose_(verbose) {}
   void SetPanelText(std::string_view key, std::string_view text) override;
   void Said(std::string_view line) { lastLine_ = line; }
+  void SetVerbose(bool verbose) { verbose_ = verbose; }
   // One line on stderr, with the progress bar, when one is drawn, taken off
   // the terminal's last line first and drawn again below it.
   void Print(std::string_view line);
   void KeepBelow(ConsoleProgressBar* progress) { progress_ = progress; }
 
  private:
+  bool verbose_;
   std::string lastLine_;
   ConsoleProgressBar* progress_ = nullptr;
 };

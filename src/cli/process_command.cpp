@@ -32,6 +32,7 @@ constexpr std::string_view kProcessHelp =
     "                        default: the stored setting)\n"
     "  --display             take the way of a run that shows each page, and say how\n"
     "                        many marks it would draw\n"
+    "  --verbose             also show every status text while profiles are loaded\n"
     "\n"
     "The stored ProcessSingle and DisplayDuringProcess settings are not used: the\n"
     "options alone decide.\n"
@@ -83,7 +84,7 @@ int ExitStatusOf(RunOutcome outcome) {
 int ProcessCommand(const std::vector<std::string>& words) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"},
-                                       {"help", "single", "display"}, error);
+                                       {"help", "single", "display", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli process: " << error << "\n";
     return 2;
@@ -122,6 +123,8 @@ int ProcessCommand(const std::vector<std::string>& words) {
   window.state.ProfileCount = window.profiles.ProfileCount;
   window.state.ActiveProfileCount = window.profiles.ActiveProfileCount;
 
+  // The run reports through the status bar: its log lines are the output.
+  session->status.SetVerbose(true);
   const InterruptAsStop interrupts;
   // Nothing is open for editing here, so no save is ever asked for.
   const RunSummary summary = RunProcess(window, ProcessRunHooks{});
