@@ -20,7 +20,8 @@ constexpr std::string_view kProfilesHelp =
     "file that cannot be read is named on stderr with the reason, and the exit\n"
     "status is then 1.\n"
     "\n"
-    "  --workdir DIR   the working folder (default: the stored one)\n";
+    "  --workdir DIR   the working folder (default: the stored one)\n"
+    "  --verbose       also show every status text\n";
 
 // The blank-form image a profile file names; empty when it names none.
 std::string ImageOf(const std::string& path) {
@@ -33,7 +34,7 @@ std::string ImageOf(const std::string& path) {
 
 int ProfilesCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args = CommandArgs::Parse(words, {"workdir"}, {"help"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir"}, {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli profiles: " << error << "\n";
     return 2;

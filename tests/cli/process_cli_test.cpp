@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/profile_file.h"
 #include "formgen/ground_truth.h"
 
 extern char** environ;
@@ -106,8 +108,29 @@ class ProcessCli : public ::testing::Test {
   int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
   int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
 
-  // A profile of each standard form, made from its blank's truth.
-  void MakeProfiles() {
+  // A profile of each standard form, as the detector finds it on the blank
+  // form. Returns the blank forms' truth.
+  std::vector<fg::GroundTruth> MakeProfiles() {
+    std::vector<fg::GroundTruth> blanks;
+    for (int layout = 0; layout < 3; ++layout) {
+      const std::string name = "form" + std::to_string(layout);
+      const fs::path image = work / "ProfileImages" / (name + ".tif");
+      const fs::path truth = root / (name + ".truth");
+      EXPECT_EQ(Formgen({"blank", "--layout", std::to_string(layout), "--out", image.string(),
+                         "--truth", truth.string()}),
+                0)
+          << err;
+      EXPECT_EQ(Run({"create-profile", "--workdir", work.string(), "--image", image.string(),
+                     "--name", name}),
+                0)
+          << err;
+      blanks.push_back(fg::ReadGroundTruth(truth.string()).value_or(fg::GroundTruth{}));
+    }
+    return blanks;
+  }
+  // A profile of each standard form, written from the blank's truth: quicker
+  // where the detector is not what is tested.
+  void WriteProfiles() {
     for (int layout = 0; layout < 3; ++layout) {
       const std::string name = "form" + std::to_string(layout);
       ASSERT_EQ(Formgen({"profile", "--layout", std::to_string(layout), "--out",
@@ -140,7 +163,8 @@ class ProcessCli : public ::testing::Test {
 };
 
 TEST_F(ProcessCli, ReadsEveryPageRightAndMovesItOn) {
-  MakeProfiles();
+  const std::vector<fg::GroundTruth> blanks = MakeProfiles();
+  ASSERT_FALSE(HasFailure());
   MakePages(0, "tif", 2, "answers-");
   MakePages(1, "tif", 2, "survey-");
   MakePages(2, "png", 2, "exam-");
@@ -155,30 +179,41 @@ TEST_F(ProcessCli, ReadsEveryPageRightAndMovesItOn) {
   EXPECT_THAT(err, HasSubstr("\n: Processing complete\n"));
   EXPECT_THAT(err, HasSubstr("Processed 7 Files, "));
 
-  const std::vector<std::pair<std::string, std::string>> forms = {
-      {"answers-", "form0"}, {"survey-", "form1"}, {"exam-", "form2"}};
+  const std::vector<std::pair<std::string, int>> forms = {
+      {"answers-", 0}, {"survey-", 1}, {"exam-", 2}};
   int bubbles = 0;
-  for (const auto& [prefix, profile] : forms) {
+  for (const auto& [prefix, layout] : forms) {
+    const std::string name = "form" + std::to_string(layout);
+    // The profile numbers its bubbles in reading order, the generator in
+    // layout order: they are matched by their place on the blank form.
+    const auto profile = markwise::ReadProfileFile((work / "Profiles" / (name + ".bsp")).string());
+    ASSERT_TRUE(profile.ok()) << profile.error();
+    const fg::GroundTruth& blank = blanks[static_cast<std::size_t>(layout)];
+    std::vector<std::size_t> truthIndex;
+    for (const markwise::OmrBubble& bubble : profile->Verariz) {
+      const auto at = std::find_if(blank.bubbles.begin(), blank.bubbles.end(), [&](const auto& b) {
+        return std::abs(b.x - bubble.L) <= 1 && std::abs(b.y - bubble.T) <= 1;
+      });
+      ASSERT_NE(at, blank.bubbles.end()) << name << " " << bubble.Name;
+      truthIndex.push_back(static_cast<std::size_t>(at - blank.bubbles.begin()));
+    }
     for (int n = 1; n <= 2; ++n) {
       const std::string page = prefix + std::to_string(n);
       const auto truth = fg::ReadGroundTruth((root / (page + ".truth")).string());
       ASSERT_TRUE(truth.has_value()) << page;
       pugi::xml_document result;
       ASSERT_TRUE(result.load_file((work / "ProcessOut" / (page + ".xml")).c_str())) << page;
-      const pugi::xml_node root = result.first_child();
-      EXPECT_STREQ(root.attribute("Profile").value(), profile.c_str()) << page;
-      const pugi::xml_node marks = root.child("OMRs");
-      ASSERT_EQ(std::distance(marks.begin(), marks.end()),
-                static_cast<std::ptrdiff_t>(truth->bubbles.size()))
-          << page;
-      auto mark = marks.begin();
-      for (const fg::TruthBubble& bubble : truth->bubbles) {
-        EXPECT_STREQ(mark->attribute("Name").value(), bubble.name.c_str());
-        EXPECT_STREQ(mark->attribute("Checked").value(), bubble.fill >= 1 ? "1" : "0")
+      const pugi::xml_node resultRoot = result.first_child();
+      EXPECT_STREQ(resultRoot.attribute("Profile").value(), name.c_str()) << page;
+      std::size_t j = 0;
+      for (pugi::xml_node mark : resultRoot.child("OMRs").children("OMR")) {
+        ASSERT_LT(j, truthIndex.size()) << page;
+        const fg::TruthBubble& bubble = truth->bubbles[truthIndex[j++]];
+        EXPECT_STREQ(mark.attribute("Checked").value(), bubble.fill >= 1 ? "1" : "0")
             << page << " " << bubble.name;
-        ++mark;
         ++bubbles;
       }
+      EXPECT_EQ(j, truth->bubbles.size()) << page;
       EXPECT_TRUE(fs::exists(work / "ProcessOut" / (page + (prefix == "exam-" ? ".png" : ".tif"))));
     }
   }
@@ -186,7 +221,7 @@ TEST_F(ProcessCli, ReadsEveryPageRightAndMovesItOn) {
 }
 
 TEST_F(ProcessCli, SingleTakesOnePage) {
-  MakeProfiles();
+  WriteProfiles();
   MakePages(1, "tif", 2, "survey-");
   ASSERT_EQ(Run({"process", "--workdir", work.string(), "--single", "--display"}), 0) << err;
   EXPECT_EQ(FilesIn(work / "ProcessIn").size(), 1u);
@@ -211,7 +246,7 @@ TEST_F(ProcessCli, RefusesWithoutAnActiveProfile) {
 }
 
 TEST_F(ProcessCli, CtrlCEndsTheRunAfterThePageAtHand) {
-  MakeProfiles();
+  WriteProfiles();
   MakePages(1, "tif", 1, "survey-");
   const fs::path first = work / "ProcessIn" / "survey-1.tif";
   constexpr int kPages = 60;
@@ -239,7 +274,7 @@ TEST_F(ProcessCli, CtrlCEndsTheRunAfterThePageAtHand) {
 }
 
 TEST_F(ProcessCli, ProfilesListsEachProfile) {
-  MakeProfiles();
+  WriteProfiles();
   ASSERT_EQ(Formgen({"profile", "--layout", "1", "--active", "0", "--image", "/forms/survey.tif",
                      "--out", (work / "Profiles" / "old survey.bsp").string()}),
             0);
