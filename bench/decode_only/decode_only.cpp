@@ -1,8 +1,11 @@
 // markwise-decode-only: the floor under a process run's time. Decodes every
 // page of the folders given, in name order, the way page loading reads them
-// (the format by extension, flags 0), and does nothing else with them.
+// (the format by extension, flags 0), and does nothing else with them. Page
+// buffers stay in the heap from one page to the next, as in markwise-cli
+// process, so that both pay the same for memory.
 
 #include <FreeImage.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: markwise-decode-only FOLDER...\n";
     return 2;
   }
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   markwise::InitialiseImageLibrary();
   std::vector<std::string> pages;
   for (int i = 1; i < argc; ++i) {

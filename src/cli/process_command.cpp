@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <signal.h>
 
 #include <atomic>
@@ -67,6 +68,16 @@ class InterruptAsStop {
   struct sigaction previous_ {};
 };
 
+// Every page allocates and frees buffers of the page's size (1 MB for a letter
+// page at 300 dpi in one bit, 25 MB in colour). Left to glibc's sliding mmap
+// threshold, each would be mapped afresh, and zeroed by the kernel, for every
+// page; kept in the heap, the memory of one page serves the next. The heap
+// holds no more than the largest page needed anyway.
+void KeepPageBuffersInTheHeap() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::Finished:
@@ -105,6 +116,7 @@ int ProcessCommand(const std::vector<std::string>& words) {
       return 2;
     }
   }
+  KeepPageBuffersInTheHeap();
   auto session = OpenSession(*args, error);
   if (!session) {
     std::cerr << "markwise-cli process: " << error << "\n";

@@ -249,7 +249,7 @@ TEST_F(ProcessCli, CtrlCEndsTheRunAfterThePageAtHand) {
   WriteProfiles();
   MakePages(1, "tif", 1, "survey-");
   const fs::path first = work / "ProcessIn" / "survey-1.tif";
-  constexpr int kPages = 60;
+  constexpr int kPages = 150;  // seconds of work, far more than the signal takes
   for (int n = 2; n <= kPages; ++n) {
     fs::copy_file(first, work / "ProcessIn" / ("survey-" + std::to_string(n) + ".tif"));
   }
