@@ -146,6 +146,32 @@ void ProcessPage(MainWindow& window, const std::string& name, const ProcessRunHo
   if (!MovePageOut(window, name)) summary.notMoved.push_back(name);
 }
 
+// The pages of ProcessIn one by one until none is left, one is done with
+// ProcessSingle or a stop is asked for. Returns the page ProcessSingle ended
+// the run after, else nothing.
+std::string WorkThroughProcessIn(MainWindow& window, const ProcessRunHooks& hooks,
+                                 RunSummary& summary) {
+  Screen& screen = window.screen;
+  int maximum = CountFiles(window.folders.ProcessIn);
+  screen.ProgressBar1.SetValue(0);
+  if (maximum > 0) screen.ProgressBar1.SetMaximum(maximum);
+
+  PendingFiles pending(window.folders.ProcessIn);
+  while (!StopRequested) {
+    const std::optional<std::string> name = pending.Next();
+    if (!name) break;
+    ProcessPage(window, *name, hooks, summary);
+    ++summary.filesDone;
+    // Pages dropped in during the run are taken too; the bar keeps up.
+    if (summary.filesDone > maximum) screen.ProgressBar1.SetMaximum(maximum = summary.filesDone);
+    screen.ProgressBar1.SetValue(summary.filesDone);
+    screen.Events.ProcessPendingEvents();
+    if (window.settings.ProcessSingle) return *name;
+    Log(window, *name + ": Processing complete");
+  }
+  return {};
+}
+
 void FinishRun(MainWindow& window, const std::string& lastName, std::int64_t start,
                const std::function<std::int64_t()>& seconds, RunSummary& summary) {
   Screen& screen = window.screen;
@@ -177,39 +203,24 @@ void RequestStop() {
 
 RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {
   RunSummary summary;
+  // "Process" stays clickable during a run, and its click is handled while the
+  // window's events run between pages: a second run inside the first would
+  // take the same folder from under it.
+  static bool running = false;
+  if (running) return summary;
   if (!ReadyToRun(window, hooks)) return summary;
+  running = true;
   const std::function<std::int64_t()> seconds = hooks.seconds ? hooks.seconds : SteadySeconds;
-  Screen& screen = window.screen;
 
   StopRequested = false;
   PrepareWindow(window);
   const std::int64_t start = seconds();
-  screen.StatusBar1.SetPanelText("ElapsedTime", "");
+  window.screen.StatusBar1.SetPanelText("ElapsedTime", "");
   Log(window, "Processing started");
   ClearWindow(window);
-
-  int maximum = CountFiles(window.folders.ProcessIn);
-  screen.ProgressBar1.SetValue(0);
-  if (maximum > 0) screen.ProgressBar1.SetMaximum(maximum);
-
-  PendingFiles pending(window.folders.ProcessIn);
-  std::string lastName;  // stays empty when the folder is worked through
-  while (!StopRequested) {
-    const std::optional<std::string> name = pending.Next();
-    if (!name) break;
-    ProcessPage(window, *name, hooks, summary);
-    ++summary.filesDone;
-    // Pages dropped in during the run are taken too; the bar keeps up.
-    if (summary.filesDone > maximum) screen.ProgressBar1.SetMaximum(maximum = summary.filesDone);
-    screen.ProgressBar1.SetValue(summary.filesDone);
-    screen.Events.ProcessPendingEvents();
-    if (window.settings.ProcessSingle) {
-      lastName = *name;
-      break;
-    }
-    Log(window, *name + ": Processing complete");
-  }
+  const std::string lastName = WorkThroughProcessIn(window, hooks, summary);
   FinishRun(window, lastName, start, seconds, summary);
+  running = false;
   return summary;
 }
 

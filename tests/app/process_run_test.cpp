@@ -340,6 +340,22 @@ TEST_F(ProcessRunTest, APageDroppedInDuringTheRunIsTakenToo) {
   EXPECT_THAT(fake.LinesOf("ProgressBar1"), Contains("ProgressBar1.Value=3"));
 }
 
+TEST_F(ProcessRunTest, AProcessClickDuringARunStartsNoSecondRun) {
+  UseProfiles();
+  AddPages(3);
+  RunSummary nested;
+  fake.Events.PostAtRound(1, [&] { nested = RunProcess(*window, hooks); });
+
+  EXPECT_EQ(Run().filesDone, 3);
+
+  EXPECT_EQ(nested.outcome, RunOutcome::NotStarted);
+  const std::vector<std::string> log = LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Processing started"), 1);
+  // Once the run is over, "Process" starts one again.
+  AddPages(1);
+  EXPECT_EQ(Run().filesDone, 1);
+}
+
 TEST_F(ProcessRunTest, APageThatCannotBeMovedStaysAndIsNotTakenAgain) {
   UseProfiles();
   const std::vector<std::string> pages = AddPages(3);
