@@ -8,6 +8,7 @@ namespace markwise::cli {
 
 std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error) {
   auto session = std::make_unique<Session>();
+  session->status.SetVerbose(args.Has("verbose"));
   IniSettingsStore store;
   session->settings = LoadSettings(store);
   if (auto workdir = args.Value("workdir")) {

@@ -10,6 +10,7 @@ namespace markwise::cli {
 
 void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text) {
   if (text.empty() || text == lastLine_) return;
+  if (key == "Message" && !verbose_) return;
   lastLine_ = text;
   if (key == "Message") {
     std::cerr << text << '\n';
@@ -19,11 +20,9 @@ void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text)
 }
 
 void ConsoleLog::Write(std::string_view message, bool showInStatus) {
+  std::cerr << message << '\n';
+  status_.Said(message);
   file_.Write(message, showInStatus);
-  if (!showInStatus) {
-    std::cerr << message << '\n';
-    status_.Said(message);
-  }
 }
 
 PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,
@@ -34,7 +33,9 @@ PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,
 
 ConsoleProgressBar::ConsoleProgressBar() : terminal_(::isatty(STDERR_FILENO) != 0) {}
 
-void ConsoleProgressBar::SetMaximum(int maximum) { maximum_ = maximum > 0 ? maximum : 1; }
+void ConsoleProgressBar::SetMaximum(int maximum) {
+  maximum_ = maximum > 0 ? maximum : 1;
+}
 
 void ConsoleProgressBar::SetValue(int value) {
   if (!terminal_) return;

@@ -8,14 +8,18 @@
 
 namespace markwise::cli {
 
-// The status bar on a terminal: panel texts go to stderr, once each, so a log
-// line echoed to the "Message" panel is not printed twice.
+// The status bar on a terminal: panel texts go to stderr. The "Message" panel
+// mostly repeats log lines or shows step-by-step progress, so it is printed
+// only when asked for (--verbose), and never twice in a row.
 class ConsoleStatusBar final : public StatusBar {
  public:
+  explicit ConsoleStatusBar(bool verbose = false) : verbose_(verbose) {}
   void SetPanelText(std::string_view key, std::string_view text) override;
   void Said(std::string_view line) { lastLine_ = line; }
+  void SetVerbose(bool verbose) { verbose_ = verbose; }
 
  private:
+  bool verbose_;
   std::string lastLine_;
 };
 

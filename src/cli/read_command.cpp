@@ -22,13 +22,14 @@ constexpr std::string_view kReadHelp =
     "is not classified.\n"
     "\n"
     "  --workdir DIR         the working folder (default: the stored one)\n"
-    "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100)\n";
+    "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100)\n"
+    "  --verbose       also show every status text and step\n";
 
 }  // namespace
 
 int ReadCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"}, {"help"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"}, {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli read: " << error << "\n";
     return 2;
@@ -66,8 +67,8 @@ int ReadCommand(const std::vector<std::string>& words) {
   const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
   LoadedPage page;
   NullPageDisplay view;
-  const PageLoadContext context{session->folders, false, *session->processLog,
-                                session->status, session->prompt, view};
+  const PageLoadContext context{session->folders, false,           *session->processLog,
+                                session->status,  session->prompt, view};
   if (!LoadScannedPage(page, pagePath, context)) {
     std::cerr << "markwise-cli read: the page could not be loaded\n";
     return 1;

@@ -39,14 +39,15 @@ TEST_P(SettingNumberTest, ReadsLeadingNumberHalfToEven) {
   EXPECT_EQ(SettingNumber(GetParam().text), GetParam().expected) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SettingNumberTest,
-    ::testing::Values(NumberCase{"14", 14}, NumberCase{"  75", 75}, NumberCase{"", 0},
-                      NumberCase{"abc", 0}, NumberCase{"12abc", 12}, NumberCase{"12.5", 12},
-                      NumberCase{"13.5", 14}, NumberCase{"-3", -3}, NumberCase{"+7", 7},
-                      NumberCase{"2.5e1", 25}, NumberCase{"1e999", 32767},
-                      NumberCase{"1e-999", 0}, NumberCase{".5", 0}, NumberCase{"1.5", 2},
-                      NumberCase{"99999999", 32767}, NumberCase{"- 3", 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, SettingNumberTest,
+                         ::testing::Values(NumberCase{"14", 14}, NumberCase{"  75", 75},
+                                           NumberCase{"", 0}, NumberCase{"abc", 0},
+                                           NumberCase{"12abc", 12}, NumberCase{"12.5", 12},
+                                           NumberCase{"13.5", 14}, NumberCase{"-3", -3},
+                                           NumberCase{"+7", 7}, NumberCase{"2.5e1", 25},
+                                           NumberCase{"1e999", 32767}, NumberCase{"1e-999", 0},
+                                           NumberCase{".5", 0}, NumberCase{"1.5", 2},
+                                           NumberCase{"99999999", 32767}, NumberCase{"- 3", 0}));
 
 TEST(SettingFlagTest, OnlyTheNumberOneIsTrue) {
   EXPECT_TRUE(SettingFlag("1"));
@@ -92,8 +93,10 @@ TEST(LoadSettingsTest, ZeroOrLettersForSizeAreReplacedByFourteen) {
 
 TEST(LoadSettingsTest, FlagsReadAsNumberOneOnly) {
   MapStore store;
-  store.values = {{"Common/VerariZize", "14"}, {"Common/FillThreshold", "50"},
-                  {"Common/ProcessSingle", "2"}, {"Common/DisplayDuringProcess", "true"},
+  store.values = {{"Common/VerariZize", "14"},
+                  {"Common/FillThreshold", "50"},
+                  {"Common/ProcessSingle", "2"},
+                  {"Common/DisplayDuringProcess", "true"},
                   {"Common/WorkDir", "/srv/omr"}};
   const AppSettings s = LoadSettings(store);
   EXPECT_FALSE(s.ProcessSingle);

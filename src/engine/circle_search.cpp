@@ -1,0 +1,362 @@
+#include "engine/circle_search.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "engine/circle_samples.h"
+#include "engine/ink_words.h"
+#include "engine/ring_profile.h"
+
+namespace markwise {
+
+namespace {
+
+// Centres keep 25 pixels from the left and bottom edges and 24 from the right
+// and top ones (x = 25 .. W-25, y = 25 .. H-25).
+constexpr std::int32_t kMargin = 25;
+constexpr std::int32_t kEnoughHits = 100;
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+// Within the margin, every sample point of a radius up to 25 lies on the page,
+// one column right of it or one row above it, where InkWords reads without
+// bounds checks. Larger radii take the checked reads.
+constexpr std::int32_t kNearRadius = kMargin;
+
+// One searched radius with its sample points in the form the sweep reads them.
+struct SearchRadius {
+  SearchRadius(std::int32_t radius, const InkGrid& grid) : samples(radius) {
+    near = std::abs(radius) <= kNearRadius && grid.W() < CircleSamples::kFixedOffsetLimit &&
+           grid.H() < CircleSamples::kFixedOffsetLimit;
+    const CircleSamples& s = samples;
+    bool fixed = true;
+    for (int i = 0; i < 8; ++i) fixed = fixed && s.FixedOffset(i);
+    const std::int32_t r = radius;
+    const bool axial = s.Dx(0) == r && s.Dy(0) == 0 && s.Dx(1) == 0 && s.Dy(1) == r &&
+                       s.Dx(2) == -r && s.Dy(2) == 0 && s.Dx(3) == 0 && s.Dy(3) == -r;
+    wordWise = near && fixed && axial && radius > 0;
+    for (std::size_t i = 0; i < kSweepPoints; ++i) {
+      dx[i] = s.Dx(static_cast<int>(i));
+      rowStep[i] = s.Dy(static_cast<int>(i)) * grid.ink.Stride();
+      // A point that is not fixed still reads on the page at its rounded
+      // offset; fixedBit leaves that read out.
+      fixedBit[i] = s.FixedOffset(static_cast<int>(i)) ? 1 : 0;
+    }
+    for (std::size_t stage = 0; stage < kSweepStages.size(); ++stage) {
+      stageFixed[stage] = true;
+      for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
+        stageFixed[stage] = stageFixed[stage] && s.FixedOffset(i);
+        if (!s.FixedOffset(i)) literalPoints.push_back(i);
+      }
+    }
+  }
+
+  CircleSamples samples;
+  bool near = false;      // sample points read without bounds checks
+  bool wordWise = false;  // the first two stages run on 64 centres at once (r 1 .. 25)
+  std::array<std::int32_t, kSweepPoints> dx{};
+  std::array<std::int32_t, kSweepPoints> rowStep{};    // dy in words of InkWords
+  std::array<std::uint64_t, kSweepPoints> fixedBit{};  // 1 at a fixed offset, else 0
+  std::array<bool, kSweepStages.size()> stageFixed{};
+  std::vector<int> literalPoints;  // of the stages not all fixed, the points that are not
+};
+
+// The points of one stage that lie at fixed offsets from the centre; the
+// others count nothing here.
+std::int32_t FixedStageHits(const SearchRadius& radius, const std::uint64_t* centre, std::int32_t x,
+                            const SweepStage& stage) {
+  std::int32_t hits = 0;
+  for (auto p = static_cast<std::size_t>(stage.first); p < static_cast<std::size_t>(stage.end);
+       ++p) {
+    const std::int32_t px = x + radius.dx[p];
+    hits += static_cast<std::int32_t>(centre[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) &
+                                      radius.fixedBit[p]);
+  }
+  return hits;
+}
+
+// The points of a stage that are computed for each centre.
+std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, std::int32_t x,
+                              std::int32_t y, const SweepStage& stage) {
+  const CircleSamples& s = radius.samples;
+  std::int32_t hits = 0;
+  for (const int i : radius.literalPoints) {
+    if (i < stage.first || i >= stage.end) continue;
+    const std::int64_t px = s.X(x, i), py = s.Y(y, i);
+    if (radius.near) {
+      hits += ink.InkNear(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)) ? 1 : 0;
+    } else {
+      hits += ink.Ink(px, py) ? 1 : 0;
+    }
+  }
+  return hits;
+}
+
+// The sweep of one centre from the given stage on, with the hits so far: a
+// stage runs only when the hits reach its entry mark.
+std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t x, std::int32_t y,
+                   std::int32_t hits, std::size_t fromStage) {
+  const CircleSamples& s = radius.samples;
+  for (std::size_t stage = fromStage; stage < kSweepStages.size(); ++stage) {
+    const SweepStage& points = kSweepStages[stage];
+    if (hits < points.entryMark) break;
+    if (!radius.near) {
+      for (int i = points.first; i < points.end; ++i) hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
+      continue;
+    }
+    hits += FixedStageHits(radius, ink.Row(y), x, points);
+    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, points);
+  }
+  return hits;
+}
+
+// The sample points of the first two stages as masks over the 64 centres of
+// a word: 0, 90, 180 and 270 degrees, then 45, 135, 225 and 315.
+struct FirstStages {
+  std::array<std::uint64_t, 8> points{};
+
+  std::int32_t HitsOf(int lane) const {
+    std::int32_t hits = 0;
+    for (const std::uint64_t p : points) hits += static_cast<std::int32_t>(p >> (63 - lane) & 1);
+    return hits;
+  }
+};
+
+// Per word, the columns that may hold a centre.
+std::vector<std::uint64_t> OpenColumns(const InkGrid& grid) {
+  std::vector<std::uint64_t> open(static_cast<std::size_t>(grid.ink.WordsPerRow()), 0);
+  for (std::int32_t x = kMargin; x <= grid.W() - kMargin; ++x) {
+    if (grid.EmptyColumn[static_cast<std::size_t>(x)]) continue;
+    open[static_cast<std::size_t>(x / 64)] |= kTopBit >> (x % 64);
+  }
+  return open;
+}
+
+class Search {
+ public:
+  Search(const InkGrid& grid, std::int16_t verariZize)
+      : grid_(grid),
+        profile_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
+        radii_{SearchRadius(verariZize - 1, grid), SearchRadius(verariZize, grid),
+               SearchRadius(verariZize + 1, grid)} {}
+
+  // Row by row, 64 columns at a time; the caller restores the scan order.
+  std::vector<CircleCandidate> Run() {
+    const std::vector<std::uint64_t> open = OpenColumns(grid_);
+    for (std::int32_t y = kMargin; y <= grid_.H() - kMargin; ++y) {
+      if (!grid_.EmptyRow[static_cast<std::size_t>(y)]) SearchRow(y, open);
+    }
+    return std::move(found_);
+  }
+
+ private:
+  void SearchRow(std::int32_t y, const std::vector<std::uint64_t>& open) {
+    const InkWords& ink = grid_.ink;
+    const std::uint64_t* row = ink.Row(y);
+    std::array<const std::uint64_t*, 3> above{}, below{};
+    for (std::size_t i = 0; i < radii_.size(); ++i) {
+      if (!radii_[i].wordWise) continue;
+      above[i] = ink.Row(y + radii_[i].samples.radius());
+      below[i] = ink.Row(y - radii_[i].samples.radius());
+    }
+    for (std::int32_t k = 0; k < ink.WordsPerRow(); ++k) {
+      const std::uint64_t centres = open[static_cast<std::size_t>(k)] & ~row[k];  // white ones
+      if (centres == 0) continue;
+      // With no ink within 64 columns on the centre row, only the points
+      // straight above and below can score.
+      const bool quiet = (row[k - 1] | row[k] | row[k + 1]) == 0;
+      // Which centres of the word go on to the third stage, per radius; the
+      // points of the first two stages are kept in word_ only for those.
+      std::array<std::uint64_t, 3> third{};
+      for (std::size_t i = 0; i < radii_.size(); ++i) {
+        const SearchRadius& radius = radii_[i];
+        if (!radius.wordWise) {
+          ForEachLane(centres,
+                      [&](int lane) { TryCentre(radius, k * 64 + lane, y, 0, 0, nullptr); });
+          continue;
+        }
+        const std::uint64_t c = above[i][k], d = below[i][k];
+        if (quiet) {
+          if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
+          continue;
+        }
+        // Pixels x+r and x-r of the centre row, 0 < r < 64.
+        const auto r = static_cast<unsigned>(radius.samples.radius());
+        const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
+        const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
+        if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
+          third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
+        }
+      }
+      if ((third[0] | third[1] | third[2]) != 0) FinishWord(k, y, third);
+    }
+  }
+
+  // Centres with at least two of the four first points on ink go on to the
+  // second stage; those with three hits after it, to the rest of the sweep.
+  // Returns the centres going on; their points are left in word_[i].
+  std::uint64_t SecondStage(std::size_t i, std::int32_t k, std::int32_t y, std::uint64_t centres,
+                            const std::array<std::uint64_t, 4>& first) {
+    const SearchRadius& radius = radii_[i];
+    const auto [a, c, b, d] = first;
+    const std::uint64_t ab = a & b, cd = c & d;
+    const std::uint64_t two = centres & (ab | cd | ((a | b) & (c | d)));
+    const std::uint64_t three = (ab & (c | d)) | (cd & (a | b));
+    const CircleSamples& p = radius.samples;
+    FirstStages& stages = word_[i];
+    stages.points = {a, c, b, d, 0, 0, 0, 0};
+    for (int n = 4; n < 8; ++n) {
+      stages.points[static_cast<std::size_t>(n)] =
+          grid_.ink.Bits64Near(k * 64 + p.Dx(n), y + p.Dy(n));
+    }
+    const std::uint64_t second =
+        stages.points[4] | stages.points[5] | stages.points[6] | stages.points[7];
+    return two & (three | second);
+  }
+
+  // The rest of the sweep, centre by centre; a centre scoring at more than
+  // one radius has its rings sorted once.
+  void FinishWord(std::int32_t k, std::int32_t y, const std::array<std::uint64_t, 3>& third) {
+    ForEachLane(third[0] | third[1] | third[2], [&](int lane) {
+      RingCache rings;
+      for (std::size_t i = 0; i < radii_.size(); ++i) {
+        if ((third[i] & (kTopBit >> lane)) == 0) continue;
+        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &rings);
+      }
+    });
+  }
+
+  template <typename Visit>
+  static void ForEachLane(std::uint64_t lanes, Visit visit) {
+    while (lanes != 0) {
+      const int lane = std::countl_zero(lanes);
+      lanes &= ~(kTopBit >> lane);
+      visit(lane);
+    }
+  }
+
+  struct RingCache {
+    bool tried = false;
+    std::optional<RingProfile::Rings> rings;
+  };
+
+  void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
+                 std::size_t fromStage, RingCache* cache) {
+    hits = Sweep(grid_.ink, radius, x, y, hits, fromStage);
+    if (hits < kEnoughHits) return;
+    const std::int32_t r = radius.samples.radius();
+    if (cache != nullptr && !cache->tried) {
+      cache->rings = profile_.SortedRings(grid_, x, y);
+      cache->tried = true;
+    }
+    if (!profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->rings : std::nullopt)) return;
+    found_.push_back({x, y, r, hits, true});
+  }
+
+  const InkGrid& grid_;
+  RingProfile profile_;
+  std::array<SearchRadius, 3> radii_;
+  std::array<FirstStages, 3> word_;  // the first two stages of the current word
+  std::vector<CircleCandidate> found_;
+};
+
+}  // namespace
+
+std::vector<CircleCandidate> SearchCircles(const InkGrid& grid, std::int16_t verariZize) {
+  std::vector<CircleCandidate> found = Search(grid, verariZize).Run();
+  std::sort(found.begin(), found.end(), [](const CircleCandidate& a, const CircleCandidate& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.r < b.r;
+  });
+  return found;
+}
+
+namespace {
+
+bool Neighbours(const CircleCandidate& a, const CircleCandidate& b) {
+  return std::abs(std::int64_t{a.x} - b.x) <= 1 && std::abs(std::int64_t{a.y} - b.y) <= 1;
+}
+
+// Candidate i against the valid places `earlier`, in increasing order: each
+// neighbour with more hits changes places with it, and every neighbour's place
+// is marked not valid. Returns the places that stay valid.
+template <typename Places>
+void MergeInto(std::vector<CircleCandidate>& c, std::size_t i, const Places& earlier,
+               std::vector<std::size_t>& merged) {
+  for (const std::size_t j : earlier) {
+    if (!Neighbours(c[j], c[i])) continue;
+    merged.push_back(j);
+    if (c[j].hits > c[i].hits) std::swap(c[j], c[i]);
+    c[j].valid = false;
+  }
+}
+
+// The same for any list: every valid place is compared.
+void MergeAll(std::vector<CircleCandidate>& c) {
+  std::vector<std::size_t> valid, merged;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    merged.clear();
+    MergeInto(c, i, valid, merged);
+    std::erase_if(valid, [&c](std::size_t j) { return !c[j].valid; });
+    if (c[i].valid) valid.push_back(i);
+  }
+}
+
+}  // namespace
+
+void MergeCandidates(std::vector<CircleCandidate>& c) {
+  if (c.empty()) return;
+  const auto [least, most] = std::minmax_element(
+      c.begin(), c.end(),
+      [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
+  // A valid place keeps its record until it is merged, and the record at i
+  // only moves to a neighbour's column, one column at a time. So candidate i
+  // can only meet valid records in the unbroken run of occupied columns
+  // around its own; the rest are passed over. Columns outside the list's
+  // range stay empty, which bounds every run.
+  const std::int64_t first = std::int64_t{least->x} - 1;
+  const std::int64_t columns = std::int64_t{most->x} + 2 - first;
+  if (columns > (std::int64_t{1} << 24)) return MergeAll(c);
+  std::vector<std::vector<std::size_t>> valid(static_cast<std::size_t>(columns));
+  const auto column = [&](std::int64_t x) -> std::vector<std::size_t>& {
+    return valid[static_cast<std::size_t>(x - first)];
+  };
+  std::vector<std::size_t> nearby, merged;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    std::int64_t low = std::int64_t{c[i].x} - 1, high = std::int64_t{c[i].x} + 1;
+    while (!column(low).empty()) --low;
+    while (!column(high).empty()) ++high;
+    nearby.clear();
+    for (std::int64_t x = low + 1; x < high; ++x) {
+      nearby.insert(nearby.end(), column(x).begin(), column(x).end());
+    }
+    std::sort(nearby.begin(), nearby.end());
+    merged.clear();
+    MergeInto(c, i, nearby, merged);
+    // Merged places leave the lists; each was listed in one of these columns.
+    for (const std::size_t j : merged) {
+      for (std::int64_t x = low + 1; x < high; ++x) std::erase(column(x), j);
+    }
+    if (c[i].valid) column(c[i].x).push_back(i);
+  }
+}
+
+std::vector<DetectedBubble> AcceptCandidates(const std::vector<CircleCandidate>& candidates) {
+  std::vector<DetectedBubble> accepted;
+  for (const CircleCandidate& c : candidates) {
+    if (!c.valid) continue;
+    const auto overlaps = [&c](const DetectedBubble& b) {
+      return std::abs(std::int64_t{c.x} - b.x) < c.r && std::abs(std::int64_t{c.y} - b.y - 1) < c.r;
+    };
+    if (std::none_of(accepted.begin(), accepted.end(), overlaps)) {
+      accepted.push_back({c.x, c.y, c.r});
+    }
+  }
+  return accepted;
+}
+
+}  // namespace markwise
