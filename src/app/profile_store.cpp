@@ -10,6 +10,7 @@
 #include "app/profile_view.h"
 #include "engine/folder_listing.h"
 #include "engine/page_loader.h"
+#include "engine/profile_creation.h"
 #include "engine/profile_file.h"
 
 namespace markwise {
@@ -85,6 +86,17 @@ void SelectFirstBubble(MainWindow& window) {
   list.EnsureVisible(first);
 }
 
+// After a profile is deleted, or a new one could not be made, the window holds
+// no profile: its document must not be saved over a file, and there is nothing
+// to edit or to ask about.
+void LeaveNoProfileOpen(MainWindow& window) {
+  SetProfileDirty(window, false);
+  window.toolBars.DisableProfileCommands();
+  window.toolBars.DisableEditTools();
+  window.screen.chkActive.SetEnabled(false);
+  window.SelectedProfileNumber = 0;
+}
+
 // The removal is not forced: a file without write permission stays, as it
 // would where the file system itself refuses to delete read-only files.
 Status DeleteProfileFile(const std::string& path) {
@@ -131,6 +143,43 @@ std::string ProfileFilePathOf(const std::string& profilesFolder, const std::stri
     if (BaseNameOf(file) == name) return profilesFolder + file;
   }
   return plain;
+}
+
+bool CreateProfile(MainWindow& window) {
+  Screen& screen = window.screen;
+  CurrentProfile& profile = window.current;
+  PrepareBubbleList(screen.lvwSettings);
+  ClearBubbles(profile);
+  SetProfileDirty(window, false);
+  window.state.Editor.ShowingRunResult = false;
+  window.state.Editor.AddCircleMode = false;
+  screen.ImgEdit1.SetZoom(100);
+
+  profile.ProfileFilePath = window.state.ProfileFilePath;
+  profile.ProfileName = window.state.ProfileName;
+  profile.SourceImagePath = window.state.SourceImagePath;
+  DetectionFeedback feedback{screen.StatusBar1, screen.ProgressBar1, screen.MsgBox,
+                             window.profileLog};
+  const ProfileCreationContext context{window.folders, window.settings.VerariZize, feedback,
+                                       screen.ImgEdit1};
+  if (!CreateProfileFromBlankForm(profile, context)) {
+    profile.document.reset();
+    LeaveNoProfileOpen(window);
+    return false;
+  }
+  screen.chkActive.SetChecked(true);
+
+  window.state.Editor.SelectMode = true;
+  ShowProfileVerariz(window);
+  // The new file's Count is the number of bubbles found; the next bubble added
+  // in the editor takes the group after them.
+  profile.BubbleCount = static_cast<std::int16_t>(profile.bubbles.size() - 1);
+  PrepareNextGroup(window);
+  screen.ImgEdit1.FitTo(FitMode::PageWidth);
+  window.toolBars.ProfileOpened();
+  screen.ImgEdit1.SelectTool(MarkTool::Select);
+  screen.chkActive.SetEnabled(true);
+  return true;
 }
 
 bool LoadProfile(MainWindow& window) {
@@ -213,11 +262,7 @@ bool DeleteProfile(MainWindow& window) {
 
   // The open document belongs to a file that is gone: saving it would bring
   // the profile back, and its unsaved changes can no longer be asked about.
-  SetProfileDirty(window, false);
-  window.toolBars.DisableProfileCommands();
-  window.toolBars.DisableEditTools();
-  screen.chkActive.SetEnabled(false);
-  window.SelectedProfileNumber = 0;
+  LeaveNoProfileOpen(window);
 
   BuildProfileStrip(window);
   return true;

@@ -28,6 +28,16 @@ ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLo
 // the listed file of that name whose extension is written in another case.
 std::string ProfileFilePathOf(const std::string& profilesFolder, const std::string& name);
 
+// Makes a profile from the blank form state.SourceImagePath, writes it to
+// state.ProfileFilePath (replacing a file of that name) under
+// state.ProfileName, and opens it: the form at full page width, the bubbles
+// found on it as marks and entries, chkActive ticked and enabled, the next free
+// mark group prepared, the profile commands and edit tools enabled and nothing
+// unsaved. A form that cannot be loaded or is refused by detection writes no
+// file and leaves no profile open - nothing to save, delete or edit - and the
+// operator has been told why; false then.
+bool CreateProfile(MainWindow& window);
+
 // Opens the profile file at state.ProfileFilePath in the page view and the
 // bubble list: its image (a JPEG or PNG form through the two-colour copy
 // "temp.tif" in Temp) at a zoom that fits it into 750 view pixels, its bubbles
