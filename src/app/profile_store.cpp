@@ -86,6 +86,34 @@ void SelectFirstBubble(MainWindow& window) {
   list.EnsureVisible(first);
 }
 
+// Replaces the open profile's document with the file at state.ProfileFilePath.
+// A file that cannot be read is logged and leaves the open profile whole.
+bool ReadProfileToOpen(MainWindow& window) {
+  CurrentProfile& profile = window.current;
+  const std::string& path = window.state.ProfileFilePath;
+  std::string previousPath = std::exchange(profile.ProfileFilePath, path);
+  if (const Status loaded = LoadProfileDocument(profile); !loaded) {
+    profile.ProfileFilePath = std::move(previousPath);
+    window.profileLog.Write("Profile not loaded: " + FileNameOf(path) + ": " + loaded.error(),
+                            true);
+    return false;
+  }
+  return true;
+}
+
+// The log line and the status texts naming the profile just read, its image
+// as the file names it and its bubble count.
+void ShowOpenedProfileStatus(MainWindow& window) {
+  const CurrentProfile& profile = window.current;
+  const std::string profileName = BaseNameOf(profile.ProfileFilePath);
+  window.profileLog.Write("Loaded Profile: " + profileName, true);
+  window.state.SourceImagePath = profile.SourceImagePath;
+  StatusBar& status = window.screen.StatusBar1;
+  status.SetPanelText("Message", "Profile [" + profileName + "], Image [" +
+                                     FileNameOf(profile.SourceImagePath) + "]");
+  status.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile.BubbleCount));
+}
+
 // After a profile is deleted, or a new one could not be made, the window holds
 // no profile: its document must not be saved over a file, and there is nothing
 // to edit or to ask about.
@@ -185,18 +213,9 @@ bool CreateProfile(MainWindow& window) {
 bool LoadProfile(MainWindow& window) {
   Screen& screen = window.screen;
   CurrentProfile& profile = window.current;
-  const std::string path = window.state.ProfileFilePath;
-  const std::string profileName = BaseNameOf(path);
-
   // Read before anything changes, so that a file that cannot be read leaves
   // the open profile and the window as they were.
-  std::string previousPath = std::exchange(profile.ProfileFilePath, path);
-  if (const Status loaded = LoadProfileDocument(profile); !loaded) {
-    profile.ProfileFilePath = std::move(previousPath);
-    window.profileLog.Write("Profile not loaded: " + FileNameOf(path) + ": " + loaded.error(),
-                            true);
-    return false;
-  }
+  if (!ReadProfileToOpen(window)) return false;
 
   PrepareBubbleList(screen.lvwSettings);
   screen.ProgressBar1.SetValue(0);
@@ -204,13 +223,8 @@ bool LoadProfile(MainWindow& window) {
   window.state.Editor.ShowingRunResult = false;
   window.state.Editor.AddCircleMode = false;
 
-  window.profileLog.Write("Loaded Profile: " + profileName, true);
-  window.state.SourceImagePath = profile.SourceImagePath;
-  screen.StatusBar1.SetPanelText("Message", "Profile [" + profileName + "], Image [" +
-                                                FileNameOf(profile.SourceImagePath) + "]");
+  ShowOpenedProfileStatus(window);
   screen.chkActive.SetChecked(IsProfileActive(profile));
-  screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile.BubbleCount));
-
   profile.SourceImagePath = ShownImageOf(window, profile.SourceImagePath);
   window.state.SourceImagePath = profile.SourceImagePath;
   screen.ImgEdit1.ShowFile(profile.SourceImagePath);
