@@ -17,6 +17,8 @@
 
 #include "engine/bubble_detection.h"
 #include "engine/freeimage_bitmap.h"
+#include "engine/page_loader.h"
+#include "engine/work_folders.h"
 
 namespace markwise {
 namespace {
@@ -128,6 +130,24 @@ void BM_LoadForm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadForm)->Unit(benchmark::kMillisecond);
+
+// The load as a process run does it: the type check of the TIFF, the decode
+// and the grid, with the form's own file shown (no display copy is written).
+void BM_LoadScannedPage(benchmark::State& state) {
+  const std::string& path = BlankFormFile();
+  const WorkFolders folders = WorkFoldersOf(std::filesystem::temp_directory_path().string());
+  NullStatusBar status;
+  SilentPrompt prompt;
+  NullLogSink log;
+  NullPageDisplay view;
+  const PageLoadContext context{folders, false, log, status, prompt, view};
+  LoadedPage page;
+  for (auto _ : state) {
+    const bool loaded = LoadScannedPage(page, path, context);
+    benchmark::DoNotOptimize(loaded);
+  }
+}
+BENCHMARK(BM_LoadScannedPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetectBubbles(benchmark::State& state) {
   NullStatusBar status;

@@ -34,9 +34,9 @@ struct PanelRecorder final : StatusBar {
 };
 
 std::string ProfileText(bool active, int bubbles) {
-  std::string text = R"(<Markwise Profile="p" Image="/img/p.tif" DPI_X="300" DPI_Y="300" Active=")" +
-                     std::string(active ? "1" : "0") + R"("><OMRs Count=")" +
-                     std::to_string(bubbles) + R"(">)";
+  std::string text =
+      R"(<Markwise Profile="p" Image="/img/p.tif" DPI_X="300" DPI_Y="300" Active=")" +
+      std::string(active ? "1" : "0") + R"("><OMRs Count=")" + std::to_string(bubbles) + R"(">)";
   for (int i = 1; i <= bubbles; ++i) {
     text += R"(<OMR ID=")" + std::to_string(i) + R"(" L="100" T="200" R="14" B="0" Name="Q"/>)";
   }
@@ -86,8 +86,8 @@ TEST_F(LoadAllProfilesTest, EachProfileIsLoggedByItsFileNameAndNamedWithoutExten
   EXPECT_EQ(set.profiles[0].Name, "Exam");
   EXPECT_EQ(log.lines[0], (std::pair<std::string, bool>{"Loaded Profile: Exam.BSP", true}));
   EXPECT_NE(std::find(status.texts.begin(), status.texts.end(),
-                      std::pair<std::string, std::string>{"Message",
-                                                          "Loading profile " + Folder() + "Exam.BSP"}),
+                      std::pair<std::string, std::string>{
+                          "Message", "Loading profile " + Folder() + "Exam.BSP"}),
             status.texts.end());
 }
 

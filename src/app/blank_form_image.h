@@ -1,0 +1,39 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/expected.h"
+#include "engine/freeimage_bitmap.h"
+
+namespace markwise {
+
+// The blank-form image of a profile as the window shows it. Blank forms come
+// as TIF, JPG or PNG; the page view and the thumbnail strip show two-colour
+// TIFF pages, so JPEG and PNG forms are shown through a converted copy.
+
+// The format a blank form is read as, by its extension in any case: TIF as
+// TIFF, JPG as JPEG, PNG as PNG; none for any other extension.
+std::optional<FREE_IMAGE_FORMAT> BlankFormFormatOf(std::string_view path);
+
+// True for the JPEG and PNG forms, which are shown through a copy.
+bool NeedsTwoColourCopy(std::string_view path);
+
+// Loads a JPEG or PNG blank form reduced to one bit at luminance 128 and
+// inverted, so that ink is the set bit while the page still looks as it did.
+Expected<FiBitmap> LoadTwoColourForm(const std::string& path, FREE_IMAGE_FORMAT format);
+
+// Writes that two-colour page to copyPath as a TIFF with CCITT Group 4
+// compression. A copy left by an earlier call is removed first, so a failure
+// never leaves another form's page under that name.
+Status WriteTwoColourCopy(const std::string& path, FREE_IMAGE_FORMAT format,
+                          const std::string& copyPath);
+
+// A white one-bit page, letter size at 100 dpi, standing in for an image that
+// cannot be shown.
+FiBitmap BlankPage();
+
+}  // namespace markwise
