@@ -5,6 +5,7 @@
 
 #include "app/ask_to_save.h"
 #include "app/mark_display.h"
+#include "app/profile_store.h"
 #include "engine/file_moves.h"
 #include "engine/folder_listing.h"
 #include "engine/form_classification.h"
@@ -195,6 +196,12 @@ void FinishRun(MainWindow& window, const std::string& lastName, std::int64_t sta
 
 std::string ElapsedText(std::int32_t files, std::int64_t seconds) {
   return std::to_string(files) + " Files, " + std::to_string(seconds) + " Sec.";
+}
+
+ProcessRunHooks WindowRunHooks(MainWindow& window) {
+  ProcessRunHooks hooks;
+  hooks.saveProfile = [&window] { return SaveProfile(window); };
+  return hooks;
 }
 
 void RequestStop() {

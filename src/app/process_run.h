@@ -27,6 +27,11 @@ struct ProcessRunHooks {
   std::function<std::int64_t()> seconds;
 };
 
+// The hooks of the main window as far as it has them: the profile save of the
+// profile store. The reviewed-form save and the review's reload come with the
+// review; until then a "Yes" at the form prompt keeps the form and no run starts.
+ProcessRunHooks WindowRunHooks(MainWindow& window);
+
 enum class RunOutcome {
   NotStarted,   // cancelled at a save prompt, a save failed, or no (active) profiles
   Finished,     // the folder worked through, or one page with ProcessSingle

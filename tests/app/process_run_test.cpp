@@ -510,6 +510,22 @@ TEST_F(ProcessRunTest, AYesWithoutASaveToCallKeepsTheChangesAndDoesNotRun) {
   EXPECT_TRUE(window->state.ProfileDirty);
 }
 
+TEST_F(ProcessRunTest, TheWindowsProfileSaveRunsOnYes) {
+  UseProfiles();
+  AddPage("page.tif");
+  // The profile store's save: a profile whose file cannot be written keeps
+  // its changes, and the run does not start.
+  window->state.ProfileDirty = true;
+  window->state.ProfileFilePath = folders().Profiles + "missing/Survey.bsp";
+  fake.MsgBox.Answer(PromptAnswer::Yes);
+
+  EXPECT_EQ(RunProcess(*window, WindowRunHooks(*window)).outcome, RunOutcome::NotStarted);
+
+  EXPECT_EQ(fake.MsgBox.asked.size(), 2u) << fake.transcript.Text();  // the save's failure
+  EXPECT_TRUE(window->state.ProfileDirty);
+  EXPECT_THAT(FilesIn(folders().ProcessIn), ElementsAre("page.tif"));
+}
+
 TEST_F(ProcessRunTest, BothPromptsComeProfileFirst) {
   UseProfiles();
   window->state.ProfileDirty = window->state.FormDirty = true;
