@@ -9,5 +9,6 @@ namespace markwise::cli {
 // 0 success, 1 refused or failed (with a one-line reason on stderr), 2 misuse.
 int CreateProfileCommand(const std::vector<std::string>& words);
 int ReadCommand(const std::vector<std::string>& words);
+int ReviewCommand(const std::vector<std::string>& words);
 
 }  // namespace markwise::cli

@@ -15,6 +15,7 @@ constexpr std::string_view kUsage =
     "Commands:\n"
     "  create-profile  make a profile from the scan of a blank form\n"
     "  read            classify one page and print its result document\n"
+    "  review          list the processed forms waiting for review\n"
     "\n"
     "Run 'markwise-cli COMMAND --help' for a command's options.\n"
     "Settings come from the settings file; MARKWISE_SETTINGS names another one.\n";
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   words.erase(words.begin());
   if (command == "create-profile") return markwise::cli::CreateProfileCommand(words);
   if (command == "read") return markwise::cli::ReadCommand(words);
+  if (command == "review") return markwise::cli::ReviewCommand(words);
   std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
   return 2;
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace markwise {
+
+struct MainWindow;
+
+// Moves the open form's page image and result file from ProcessOut into
+// `destination` (ProcessFinal to accept, ProcessReject to reject) under their
+// own names, takes the form off the review list and closes it; unsaved
+// corrections are dropped. Both files move or neither: nothing moves when the
+// image has gone from ProcessOut or the destination already holds a file of
+// either name - the operator is told which, and the form stays open and listed.
+bool FinishForm(MainWindow& window, const std::string& destination);
+
+}  // namespace markwise
