@@ -18,8 +18,8 @@ void OnProfileFocusLost(MainWindow& window) {
 
 void OnProfileChosen(MainWindow& window) {
   FormReview& review = window.review;
-  // Without a form whose marks are shown there is no page to read again.
-  if (review.ProfileComboGuard || !window.state.ReviewMode || !review.MarksShown) return;
+  // Without a form whose result is loaded there is no page to read again.
+  if (review.ProfileComboGuard || !window.state.ReviewMode || !review.root) return;
   ComboBox& combo = window.screen.cboProfiles;
   combo.SetWidth(window.screen.lvwReview.Width());
   const std::string chosen = combo.SelectedText();

@@ -192,8 +192,8 @@ class FileInTheWay : public FinishFormTest, public ::testing::WithParamInterface
 
 TEST_P(FileInTheWay, NothingMovesAndTheOperatorIsToldWhichFile) {
   const InTheWay& c = GetParam();
-  const std::string destination = c.accept ? window.folders.ProcessFinal
-                                           : window.folders.ProcessReject;
+  const std::string destination =
+      c.accept ? window.folders.ProcessFinal : window.folders.ProcessReject;
   WriteBytes(destination + c.file, "older");
   OpenFormForReview(window, "b");
   const auto before = Files();
@@ -213,13 +213,14 @@ TEST_P(FileInTheWay, NothingMovesAndTheOperatorIsToldWhichFile) {
   ExpectStaysOpen("b");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Destinations, FileInTheWay,
-    ::testing::Values(InTheWay{"ImageAtFinal", true, "b.tif"},
-                      InTheWay{"ResultAtFinal", true, "b.xml"},
-                      InTheWay{"ImageAtReject", false, "b.tif"},
-                      InTheWay{"ResultAtReject", false, "b.xml"}),
-    [](const ::testing::TestParamInfo<InTheWay>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Destinations, FileInTheWay,
+                         ::testing::Values(InTheWay{"ImageAtFinal", true, "b.tif"},
+                                           InTheWay{"ResultAtFinal", true, "b.xml"},
+                                           InTheWay{"ImageAtReject", false, "b.tif"},
+                                           InTheWay{"ResultAtReject", false, "b.xml"}),
+                         [](const ::testing::TestParamInfo<InTheWay>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST_F(FinishFormTest, ALinkInTheWayCountsAsAFile) {
   std::filesystem::create_symlink(scratch.File("nowhere"), Final("b.tif"));
@@ -255,8 +256,8 @@ TEST_F(FinishFormTest, ASaveAfterReadingWithAnotherProfileKeepsThatReadingsMarks
   for (std::string& attribute : expected) {
     if (attribute == "Markwise.Reviewed=0") attribute = "Markwise.Reviewed=1";
   }
-  const std::string toggledBefore = "OMR.Checked=" + std::string(
-      fake.lvwSettings.SubItemText("OMR2", 2) == "1" ? "0" : "1");
+  const std::string toggledBefore =
+      "OMR.Checked=" + std::string(fake.lvwSettings.SubItemText("OMR2", 2) == "1" ? "0" : "1");
   const std::vector<std::string> after = Attributes(ReadBytes(Out("a.xml")));
   ASSERT_EQ(after.size(), expected.size());
   for (std::size_t i = 0; i < after.size(); ++i) {

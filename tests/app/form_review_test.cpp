@@ -65,9 +65,9 @@ TEST_F(FormReviewTest, OpensAFormWithEveryBubbleDrawnAndListed) {
     const std::string key = "OMR" + std::to_string(k);
     EXPECT_EQ(fake.lvwSettings.ItemKey(k + 1), key);
     EXPECT_EQ(fake.lvwSettings.SubItemText(key, 2), marked ? "1" : "0");
-    EXPECT_THAT(fake.ImgEdit1.MarksIn(std::to_string(k)),
-                ElementsAre(SquareOf(k, marked ? MarkTool::MarkedCircle
-                                               : MarkTool::UnmarkedCircle)));
+    EXPECT_THAT(
+        fake.ImgEdit1.MarksIn(std::to_string(k)),
+        ElementsAre(SquareOf(k, marked ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle)));
   }
   EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:7 of 40");
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), "Image [a.tif], Profile [P]");
@@ -368,8 +368,9 @@ TEST_F(FormReviewTest, AResultFileBrokenSinceTheListingIsReportedAndTheReviewGoe
 
 TEST_F(FormReviewTest, AFileSavedWithAnotherProfileOpensWithUnshiftedMarks) {
   PutPage(Out("a.tif"), 300, 400, 200);
-  std::string text = "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"1\" Confidence=\"0\">"
-                     "<OMRs Count=\"40\">";
+  std::string text =
+      "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"1\" Confidence=\"0\">"
+      "<OMRs Count=\"40\">";
   for (int i = 0; i < 40; ++i) {
     text += "<OMR Name=\"Q" + std::to_string(i) + "\" Checked=\"" + (i == 5 ? "1" : "0") + "\"/>";
   }

@@ -22,6 +22,11 @@ class ProfileSelectorTest : public reviewtest::ReviewTest {
     ClickReview();
     OpenFormForReview(window, "a");
   }
+  static std::string ProfileOf(const std::string& path) {
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_file(path.c_str()));
+    return document.first_child().attribute("Profile").value();
+  }
   void Choose(const std::string& name) {
     fake.cboProfiles.SelectText(name);
     OnProfileChosen(window);
@@ -131,6 +136,20 @@ TEST_F(ProfileSelectorTest, NothingHappensWhileTheReviewSelectsOrWithoutAForm) {
   Choose("Q");
   EXPECT_EQ(Files(), finished);
   EXPECT_EQ(fake.ImgEdit1.MarkCount(), 0);
+}
+
+TEST_F(ProfileSelectorTest, AfterCancellingTheChangedProfileQuestionAProfileCanStillBeChosen) {
+  std::vector<reviewtest::Mark> marks = MarksFor(ProfileAt(0), {1});
+  marks[3].name = "Renamed";
+  PutForm("b", "P", marks);
+  fake.MsgBox.Answer(PromptAnswer::Cancel);
+  OpenFormForReview(window, "b");
+  ASSERT_EQ(fake.lvwSettings.ItemCount(), 0);
+  Choose("Q");
+  EXPECT_EQ(fake.lvwSettings.ItemCount(), 6);
+  EXPECT_EQ(ProfileOf(Out("b.xml")), "Q");
+  // The form must be opened again before it can be finished.
+  EXPECT_FALSE(fake.MainToolbar.Button("Okay").enabled);
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ class ReviewTest : public ::testing::Test {
                bool reviewed = false, int confidence = 90, const std::string& extension = "tif",
                int dpi = 200) {
     PutPage(Out(base + "." + extension), 300, 400, dpi);
-    PutResult(base + ".xml", ResultText(profile, base + "." + extension, reviewed, confidence, marks));
+    PutResult(base + ".xml",
+              ResultText(profile, base + "." + extension, reviewed, confidence, marks));
   }
 
   // The "Review" button clicked as the operator clicks it.

@@ -126,9 +126,9 @@ TEST_F(ReviewListTest, TicksTheReviewSetsItselfStayWhenTheListReportsThem) {
   PutThreeForms();
   MainWindow* reporting = nullptr;
   ReportingList list(fake.lvwReview, reporting);
-  Screen screen{fake.MainToolbar,  fake.CfgToolBar,    fake.StatusBar1, fake.ProgressBar1,
-                fake.chkActive,    fake.cboProfiles,   fake.ImgThumbnail1, list,
-                fake.ImgEdit1,     fake.lvwSettings,   fake.CommonDialog1, fake.MsgBox,
+  Screen screen{fake.MainToolbar, fake.CfgToolBar,  fake.StatusBar1,    fake.ProgressBar1,
+                fake.chkActive,   fake.cboProfiles, fake.ImgThumbnail1, list,
+                fake.ImgEdit1,    fake.lvwSettings, fake.CommonDialog1, fake.MsgBox,
                 fake.Events};
   MainWindow other(screen, settings, clock);
   reporting = &other;
@@ -189,7 +189,8 @@ struct BadResult {
   const char* reason;  // part of the log line
 };
 
-class UnusableResultFile : public ReviewListTest, public ::testing::WithParamInterface<BadResult> {};
+class UnusableResultFile : public ReviewListTest,
+                           public ::testing::WithParamInterface<BadResult> {};
 
 TEST_P(UnusableResultFile, IsLoggedWithItsReasonAndTheListingGoesOn) {
   PutForm("good", "P", kTwoMarks);
@@ -213,16 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadResult{"NotWellFormed", ROOT("bad.tif") "<OMRs>", "not well-formed"},
         BadResult{"Empty", "", "not well-formed"},
         BadResult{"NoOmrs", ROOT("bad.tif") "</Markwise>", "no OMRs"},
-        BadResult{"NoImage", "<Markwise Profile=\"P\" Reviewed=\"0\"><OMRs/></Markwise>", "no Image"},
-        BadResult{"ReviewedWord", "<Markwise Profile=\"P\" Image=\"bad.tif\" Reviewed=\"yes\"><OMRs/></Markwise>",
+        BadResult{"NoImage", "<Markwise Profile=\"P\" Reviewed=\"0\"><OMRs/></Markwise>",
+                  "no Image"},
+        BadResult{"ReviewedWord",
+                  "<Markwise Profile=\"P\" Image=\"bad.tif\" Reviewed=\"yes\"><OMRs/></Markwise>",
                   "Reviewed value \"yes\""},
-        BadResult{"NoName", ROOT("bad.tif") "<OMRs><OMR Checked=\"1\" Shift=\"0,0\"/></OMRs></Markwise>",
+        BadResult{"NoName",
+                  ROOT("bad.tif") "<OMRs><OMR Checked=\"1\" Shift=\"0,0\"/></OMRs></Markwise>",
                   "mark 1 has no Name"},
-        BadResult{"NoChecked", ROOT("bad.tif") "<OMRs><OMR Name=\"A\" Shift=\"0,0\"/></OMRs></Markwise>",
+        BadResult{"NoChecked",
+                  ROOT("bad.tif") "<OMRs><OMR Name=\"A\" Shift=\"0,0\"/></OMRs></Markwise>",
                   "mark 1 has no Checked"},
-        BadResult{"OneNumberShift",
-                  ROOT("bad.tif") "<OMRs><OMR Name=\"A\" Shift=\"3\" Checked=\"0\"/></OMRs></Markwise>",
-                  "two whole numbers"},
+        BadResult{
+            "OneNumberShift",
+            ROOT("bad.tif") "<OMRs><OMR Name=\"A\" Shift=\"3\" Checked=\"0\"/></OMRs></Markwise>",
+            "two whole numbers"},
         BadResult{"ParentFolder", ROOT("../bad.tif") "<OMRs/></Markwise>", "not a plain file name"},
         BadResult{"AbsolutePath", ROOT("/etc/hostname") "<OMRs/></Markwise>",
                   "not a plain file name"},

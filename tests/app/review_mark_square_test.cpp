@@ -37,21 +37,37 @@ INSTANTIATE_TEST_SUITE_P(
         // cx = 103, cy = 1000 - 200 + 2 = 802: left 91, top 1000 - 802 - 12 = 186.
         SquareCase{"Unscaled", 200, 200, 100, 200, 12, {3, 2}, 100, 0, 0, {91, 186, 24, 24}},
         // Two thirds: cx = round(200 + 2) = 202, cy = round(1000 - 300 - 1) = 699, r = 10.
-        SquareCase{"ThreeHundredOnTwoHundred", 200, 300, 300, 450, 15, {2, -1}, 100, 0, 0,
+        SquareCase{"ThreeHundredOnTwoHundred",
+                   200,
+                   300,
+                   300,
+                   450,
+                   15,
+                   {2, -1},
+                   100,
+                   0,
+                   0,
                    {192, 291, 20, 20}},
-        SquareCase{"PageWithoutResolution", 0, 300, 300, 450, 15, {0, 0}, 100, 0, 0,
-                   {285, 435, 30, 30}},
-        SquareCase{"ProfileWithoutResolution", 200, 0, 300, 450, 15, {0, 0}, 100, 0, 0,
+        SquareCase{
+            "PageWithoutResolution", 0, 300, 300, 450, 15, {0, 0}, 100, 0, 0, {285, 435, 30, 30}},
+        SquareCase{"ProfileWithoutResolution",
+                   200,
+                   0,
+                   300,
+                   450,
+                   15,
+                   {0, 0},
+                   100,
+                   0,
+                   0,
                    {285, 435, 30, 30}},
         // Zoom 150 scrolled: left round(136.5) - 20 = 116 (a half goes to the even
         // neighbour), top round(279) - 30 = 249, size 36.
-        SquareCase{"ZoomedAndScrolled", 200, 200, 100, 200, 12, {3, 2}, 150, 20, 30,
-                   {116, 249, 36, 36}},
+        SquareCase{
+            "ZoomedAndScrolled", 200, 200, 100, 200, 12, {3, 2}, 150, 20, 30, {116, 249, 36, 36}},
         // Radius 12.5 rounds to 12 (half to even), 13.5 to 14.
-        SquareCase{"HalfRadiusToEven", 100, 200, 100, 100, 25, {0, 0}, 100, 0, 0,
-                   {38, 38, 24, 24}},
-        SquareCase{"HalfRadiusUp", 100, 200, 100, 100, 27, {0, 0}, 100, 0, 0,
-                   {36, 36, 28, 28}}),
+        SquareCase{"HalfRadiusToEven", 100, 200, 100, 100, 25, {0, 0}, 100, 0, 0, {38, 38, 24, 24}},
+        SquareCase{"HalfRadiusUp", 100, 200, 100, 100, 27, {0, 0}, 100, 0, 0, {36, 36, 28, 28}}),
     [](const ::testing::TestParamInfo<SquareCase>& test) { return std::string(test.param.name); });
 
 TEST(ReviewScaleTest, IsSinglePrecision) {
