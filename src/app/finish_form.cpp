@@ -35,26 +35,6 @@ std::string ObstacleToMove(const MainWindow& window, const std::string& image,
   return {};
 }
 
-// Image first, then the result file; a result file that cannot follow
-// brings the image back.
-Status MoveBoth(const MainWindow& window, const std::string& image,
-                const std::string& destination) {
-  const std::string& out = window.folders.ProcessOut;
-  const std::string& result = window.state.ReviewFileName;
-  if (Status moved = MoveFile(out + image, destination + image, ExistingTarget::Keep); !moved) {
-    return moved;
-  }
-  if (Status moved = MoveFile(out + result, destination + result, ExistingTarget::Keep); !moved) {
-    if (const Status back = MoveFile(destination + image, out + image, ExistingTarget::Keep);
-        !back) {
-      return Status::Failure(moved.error() +
-                             " The image could not be brought back: " + back.error());
-    }
-    return moved;
-  }
-  return Status::Ok();
-}
-
 }  // namespace
 
 bool FinishForm(MainWindow& window, const std::string& destination) {
@@ -65,7 +45,9 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
   const std::string verb = accept ? "accepted" : "rejected";
   std::string obstacle = ObstacleToMove(window, image, destination);
   if (obstacle.empty()) {
-    if (const Status moved = MoveBoth(window, image, destination); !moved) obstacle = moved.error();
+    const Status moved =
+        MoveFormFiles(window.folders.ProcessOut, destination, image, window.state.ReviewFileName);
+    if (!moved) obstacle = moved.error();
   }
   if (!obstacle.empty()) {
     ReportReviewProblem(window, "Form [" + image + "] was not " + verb + " and stays in " +
@@ -84,6 +66,19 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
   window.state.FormDirty = false;
   window.toolBars.HideFormCommands();
   return true;
+}
+
+Status MoveFormFiles(const std::string& from, const std::string& to, const std::string& image,
+                     const std::string& result) {
+  if (Status moved = MoveFile(from + image, to + image, ExistingTarget::Keep); !moved) return moved;
+  if (Status moved = MoveFile(from + result, to + result, ExistingTarget::Keep); !moved) {
+    if (const Status back = MoveFile(to + image, from + image, ExistingTarget::Keep); !back) {
+      return Status::Failure(moved.error() +
+                             " The image could not be brought back: " + back.error());
+    }
+    return moved;
+  }
+  return Status::Ok();
 }
 
 }  // namespace markwise

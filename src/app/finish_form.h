@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/expected.h"
+
 namespace markwise {
 
 struct MainWindow;
@@ -13,5 +15,11 @@ struct MainWindow;
 // image has gone from ProcessOut or the destination already holds a file of
 // either name - the operator is told which, and the form stays open and listed.
 bool FinishForm(MainWindow& window, const std::string& destination);
+
+// Moves `image`, then `result`, from the folder `from` into the folder `to`,
+// never replacing a file there. When the result file cannot follow, the image
+// is brought back, so both files end up in one folder.
+Status MoveFormFiles(const std::string& from, const std::string& to, const std::string& image,
+                     const std::string& result);
 
 }  // namespace markwise

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/file_move.h"
 #include "app/form_commands.h"
 #include "app/form_save.h"
 #include "app/profile_selector.h"
@@ -285,6 +286,30 @@ TEST_F(FinishFormTest, AFormShownWithAnotherProfileThanItsFileIsSavedWithThatPro
             "<OMRs Count=\"6\"><OMR Name=\"Q0\" Checked=\"0\"/><OMR Name=\"Q1\" Checked=\"0\"/>"
             "<OMR Name=\"Q2\" Checked=\"0\"/><OMR Name=\"Q3\" Checked=\"0\"/>"
             "<OMR Name=\"Q4\" Checked=\"1\"/><OMR Name=\"Q5\" Checked=\"0\"/></OMRs></Markwise>");
+}
+
+TEST(MoveFormFilesTest, AResultFileThatCannotFollowBringsTheImageBack) {
+  ScratchFolder scratch;
+  const std::string out = scratch.Folder("out");
+  const std::string final = scratch.Folder("final");
+  WriteBytes(out + "a.tif", "page");
+  const Status moved = MoveFormFiles(out, final, "a.tif", "a.xml");  // no a.xml to move
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(ReadBytes(out + "a.tif"), "page");
+  EXPECT_FALSE(PathTaken(final + "a.tif"));
+}
+
+TEST(MoveFormFilesTest, MovesBothFiles) {
+  ScratchFolder scratch;
+  const std::string out = scratch.Folder("out");
+  const std::string final = scratch.Folder("final");
+  WriteBytes(out + "a.tif", "page");
+  WriteBytes(out + "a.xml", "result");
+  ASSERT_TRUE(MoveFormFiles(out, final, "a.tif", "a.xml"));
+  EXPECT_EQ(ReadBytes(final + "a.tif"), "page");
+  EXPECT_EQ(ReadBytes(final + "a.xml"), "result");
+  EXPECT_FALSE(PathTaken(out + "a.tif"));
+  EXPECT_FALSE(PathTaken(out + "a.xml"));
 }
 
 }  // namespace

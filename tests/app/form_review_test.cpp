@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/form_commands.h"
 #include "app/profile_selector.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
@@ -381,6 +382,35 @@ TEST_F(FormReviewTest, AFileSavedWithAnotherProfileOpensWithUnshiftedMarks) {
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 40);
   EXPECT_THAT(fake.ImgEdit1.MarksIn("5"),
               ElementsAre(FakeMark{30, 70, 20, 20, MarkTool::MarkedCircle}));
+}
+
+TEST_F(FormReviewTest, AnUpperCaseResultFileIsReadAndWrittenUnderItsOwnName) {
+  PutPage(Out("scan.tif"), 300, 400, 200);
+  std::vector<reviewtest::Mark> marks = MarksFor(ProfileAt(0), kSeven);
+  marks[4].name = "Old4";
+  PutResult("SCAN.XML", ResultText("P", "scan.tif", false, 50, marks));
+  EnterReview();
+  fake.MsgBox.Answer(PromptAnswer::Yes);
+  OnReviewItemSelected(window, "SCAN");
+  EXPECT_EQ(window.state.ReviewFileName, "SCAN.XML");
+  EXPECT_THAT(ListFilesWithExtension(window.folders.ProcessOut, "xml"), ElementsAre("SCAN.XML"));
+  EXPECT_THAT(ReadBytes(Out("SCAN.XML")), HasSubstr("Name=\"Q4\""));
+  EXPECT_EQ(fake.lvwSettings.ItemCount(), 40);
+}
+
+TEST_F(FormReviewTest, AnImagePathPutInAfterTheListingIsRefusedAtOpening) {
+  PutForm("a", "P", MarksFor(ProfileAt(0), kSeven));
+  EnterReview();
+  WriteBytes(scratch.File("outside.tif"), "not ours");
+  PutResult("a.xml", ResultText("P", "../outside.tif", false, 50, MarksFor(ProfileAt(0), {})));
+  const auto before = Files();
+  OpenFormForReview(window, "a");
+  EXPECT_THAT(fake.MsgBox.LastText(), HasSubstr("not a plain file name"));
+  EXPECT_EQ(fake.ImgEdit1.shownFile, "");
+  EXPECT_FALSE(fake.MainToolbar.Button("Okay").enabled);
+  OnRejectFormCommand(window);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(ReadBytes(scratch.File("outside.tif")), "not ours");
 }
 
 class MissingProfileTest : public FormReviewTest {
