@@ -6,8 +6,10 @@
 
 namespace markwise {
 
-void ShowReadMarks(MainWindow& window, const Profile& profile, const std::vector<ReadMark>& marks) {
-  (void)profile;  // the marks carry the names and places the drawing needs
+// The marks carry the names and places the drawing needs; the profile is
+// there for callers that draw more of it.
+void ShowReadMarks(MainWindow& window, [[maybe_unused]] const Profile& profile,
+                   const std::vector<ReadMark>& marks) {
   const bool show = window.settings.DisplayDuringProcess;
   KeyedList& list = window.screen.lvwSettings;
   if (show || window.state.ReviewMode) list.Clear();
