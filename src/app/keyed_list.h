@@ -41,6 +41,7 @@ struct KeyedList {
   virtual void SetColumnWidth(int column, int width) = 0;
 
   virtual void SetToolTip(std::string_view text) = 0;
+  virtual int Width() const = 0;  // of the whole list, twips
   virtual bool Visible() const = 0;
   virtual void SetVisible(bool visible) = 0;
 

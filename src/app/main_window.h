@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_review.h"
 #include "app/screen.h"
 #include "app/tool_bars.h"
 #include "app/window_state.h"
@@ -43,6 +44,7 @@ struct MainWindow {
   std::vector<ProfileMatch> matches;  // parallel to profiles; from the last classification
   CurrentProfile current;             // the profile open for viewing and editing
   int SelectedProfileNumber = 0;      // thumbnail number of the open profile, from 1
+  FormReview review;                  // the form open in review and the review list's count
 };
 
 }  // namespace markwise

@@ -1,5 +1,7 @@
 #include "app/mark_display.h"
 
+#include "app/main_window.h"
+
 namespace markwise {
 
 namespace {
@@ -23,6 +25,7 @@ void ShowReadMarks(PageView& view, KeyedList& bubbleList, const std::vector<Read
 
     const std::string group = std::to_string(j);
     view.SelectTool(mark.Checked ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle);
+    view.DeleteGroup(group);
     view.StartGroup(group);
     view.UseGroup(group);
     const MarkSquare square =
@@ -30,6 +33,17 @@ void ShowReadMarks(PageView& view, KeyedList& bubbleList, const std::vector<Read
     view.DrawMark(square.left, square.top, square.width, square.height);
   }
   view.SelectTool(MarkTool::Select);
+}
+
+// The marks carry the names and places the drawing needs; the profile is
+// there for callers that draw more of it.
+void ShowReadMarks(MainWindow& window, [[maybe_unused]] const Profile& profile,
+                   const std::vector<ReadMark>& marks) {
+  const bool show = window.settings.DisplayDuringProcess;
+  KeyedList& list = window.screen.lvwSettings;
+  if (show || window.state.ReviewMode) list.Clear();
+  if (!show) return;
+  ShowReadMarks(window.screen.ImgEdit1, list, marks, window.page.image.height);
 }
 
 }  // namespace markwise

@@ -12,5 +12,6 @@ int ReadCommand(const std::vector<std::string>& words);
 // Besides those: 3 when the run was interrupted (Ctrl-C).
 int ProcessCommand(const std::vector<std::string>& words);
 int ProfilesCommand(const std::vector<std::string>& words);
+int ReviewCommand(const std::vector<std::string>& words);
 
 }  // namespace markwise::cli

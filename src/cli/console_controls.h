@@ -7,6 +7,7 @@
 
 #include "app/screen.h"
 #include "cli/console_screen.h"
+#include "cli/memory_controls.h"
 
 namespace markwise::cli {
 
@@ -53,27 +54,6 @@ class ConsoleCheckBox final : public CheckBox {
   bool checked_ = false, enabled_ = false, visible_ = false;
 };
 
-class ConsoleComboBox final : public ComboBox {
- public:
-  void Clear() override;
-  void AddItem(std::string_view text) override { items_.emplace_back(text); }
-  int Count() const override { return static_cast<int>(items_.size()); }
-  bool SelectText(std::string_view text) override;
-  std::string SelectedText() const override;
-  bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Visible() const override { return visible_; }
-  void SetVisible(bool visible) override { visible_ = visible; }
-  int Width() const override { return width_; }
-  void SetWidth(int width) override { width_ = width; }
-
- private:
-  std::vector<std::string> items_;
-  std::optional<std::size_t> selected_;
-  bool enabled_ = false, visible_ = false;
-  int width_ = 0;
-};
-
 // No strip of thumbnails on a terminal.
 class ConsoleThumbnailStrip final : public ThumbnailStrip {
  public:
@@ -85,45 +65,6 @@ class ConsoleThumbnailStrip final : public ThumbnailStrip {
   void SetToolTip(std::string_view) override {}
   bool Visible() const override { return false; }
   void SetVisible(bool) override {}
-};
-
-class ConsoleKeyedList final : public KeyedList {
- public:
-  ConsoleKeyedList();
-  void Clear() override;
-  bool AddItem(int position, std::string_view key, std::string_view text) override;
-  void RemoveItem(std::string_view key) override;
-  int ItemCount() const override { return static_cast<int>(items_.size()); }
-  int FindItem(std::string_view key) const override;
-  std::string ItemKey(int position) const override;
-  std::string ItemText(int position) const override;
-  void SetSubItemText(std::string_view key, int column, std::string_view text) override;
-  std::string SubItemText(std::string_view key, int column) const override;
-  void SetItemChecked(std::string_view key, bool checked) override;
-  bool ItemChecked(std::string_view key) const override;
-  void SelectItem(std::string_view key) override;
-  std::string SelectedKey() const override { return selected_; }
-  void EnsureVisible(std::string_view) override {}
-  void SetLabelEditing(LabelEditing) override {}
-  int ColumnCount() const override { return columns_; }
-  void AddColumn(std::string_view, int) override { ++columns_; }
-  void RemoveColumn(int column) override;
-  void SetColumnWidth(int, int) override {}
-  void SetToolTip(std::string_view) override {}
-  bool Visible() const override { return true; }
-  void SetVisible(bool) override {}
-
- private:
-  struct Item {
-    std::string key;
-    std::vector<std::string> cells;  // column 1 first
-    bool checked = false;
-  };
-  Item* Find(std::string_view key);
-  const Item* Find(std::string_view key) const;
-  std::vector<Item> items_;
-  int columns_ = 1;
-  std::string selected_;
 };
 
 // A page view without a picture. With `report` set, each page's marks are
@@ -181,9 +122,10 @@ struct ConsoleScreen {
 
   ConsoleToolBar mainToolbar, cfgToolBar;
   ConsoleCheckBox active;
-  ConsoleComboBox profiles;
+  MemoryComboBox profiles;
   ConsoleThumbnailStrip thumbnails;
-  ConsoleKeyedList reviewList, bubbleList;
+  MemoryKeyedList reviewList{{"Image Name", "Cnf"}};
+  MemoryKeyedList bubbleList{{"OMR Name"}};
   ConsolePageView view;
   ConsoleFileDialogs dialogs;
   ConsoleEventPump events;

@@ -17,6 +17,7 @@ constexpr std::string_view kUsage =
     "  read            classify one page and print its result document\n"
     "  process         work through ProcessIn: read every page, write its result, move it on\n"
     "  profiles        list the profiles with their state, bubble count and image\n"
+    "  review          list the processed forms waiting for review\n"
     "\n"
     "Run 'markwise-cli COMMAND --help' for a command's options.\n"
     "Settings come from the settings file; MARKWISE_SETTINGS names another one.\n";
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   if (command == "read") return markwise::cli::ReadCommand(words);
   if (command == "process") return markwise::cli::ProcessCommand(words);
   if (command == "profiles") return markwise::cli::ProfilesCommand(words);
+  if (command == "review") return markwise::cli::ReviewCommand(words);
   std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
   return 2;
 }

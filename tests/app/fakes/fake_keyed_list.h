@@ -40,6 +40,7 @@ class FakeKeyedList final : public KeyedList, public Recorder {
   std::string lastEnsuredVisible;
   LabelEditing labelEditing = LabelEditing::Automatic;
   std::string toolTip;
+  int width = 2040;
   bool visible = true;
 
   std::vector<std::string> Keys() const {
@@ -166,6 +167,7 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     Record("ToolTip=" + std::string(text));
     toolTip = text;
   }
+  int Width() const override { return width; }
   bool Visible() const override { return visible; }
   void SetVisible(bool value) override {
     Record("Visible=" + Str(value));

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace markwise {
+
+struct MainWindow;
+
+// The three main-tool-bar commands that finish the form under review.
+// "Okay": save the corrections and mark the form reviewed.
+void OnOkayCommand(MainWindow& window);
+// "AcceptForm": unsaved corrections are asked about first (Cancel ends the
+// command); then the page and its result file go to ProcessFinal.
+void OnAcceptFormCommand(MainWindow& window);
+// "RejectForm": the page and its result file go to ProcessReject at once;
+// unsaved corrections are dropped.
+void OnRejectFormCommand(MainWindow& window);
+
+}  // namespace markwise

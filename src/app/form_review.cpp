@@ -1,0 +1,443 @@
+#include "app/form_review.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/ask_to_save.h"
+#include "app/file_move.h"
+#include "app/form_save.h"
+#include "app/main_window.h"
+#include "app/mark_display.h"
+#include "app/review_document.h"
+#include "app/review_mode.h"
+#include "engine/folder_listing.h"
+#include "engine/form_classification.h"
+#include "engine/freeimage_bitmap.h"
+#include "engine/mark_reading.h"
+#include "engine/numeric.h"
+#include "engine/page_loader.h"
+#include "engine/settings.h"
+
+namespace markwise {
+
+namespace {
+
+constexpr int kNameColumnWidth = 1200;  // twips
+constexpr int kValColumnWidth = 400;
+constexpr std::string_view kBubbleKeyPrefix = "OMR";
+
+enum class MarksOutcome { Shown, Cancelled, Reevaluate };
+
+// Holds DisplayDuringProcess on while the review reads a page, so that the
+// marks are drawn and listed, and gives the operator's setting back after.
+class DisplayForced {
+ public:
+  explicit DisplayForced(bool& setting) : setting_(setting), was_(setting) { setting_ = true; }
+  DisplayForced(const DisplayForced&) = delete;
+  DisplayForced& operator=(const DisplayForced&) = delete;
+  ~DisplayForced() { setting_ = was_; }
+
+ private:
+  bool& setting_;
+  bool was_;
+};
+
+std::optional<std::int32_t> NumberOf(std::string_view text) {
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// k of a bubble-list key "OMR" + k.
+std::optional<std::int32_t> BubbleIndexOfKey(std::string_view key) {
+  if (!key.starts_with(kBubbleKeyPrefix)) return std::nullopt;
+  return NumberOf(key.substr(kBubbleKeyPrefix.size()));
+}
+
+std::string BubbleKey(std::int32_t k) {
+  return std::string(kBubbleKeyPrefix) + std::to_string(k);
+}
+
+// The "Val" column read as a number: anything but 0 is marked.
+bool ValMarked(const KeyedList& list, std::string_view key) {
+  return LeadingNumber(list.SubItemText(key, 2)) != 0;
+}
+
+std::string CheckedText(std::int16_t marked, int entries) {
+  return "Checked:" + std::to_string(marked) + " of " + std::to_string(entries);
+}
+
+void ShowFormStatus(MainWindow& window, std::string_view profileName) {
+  window.screen.StatusBar1.SetPanelText("Message", "Image [" + FileNameOf(window.review.viewFile) +
+                                                       "], Profile [" + std::string(profileName) +
+                                                       "]");
+}
+
+// A PNG is shown through a Group 4 TIFF copy in Temp; other pages as they are.
+// The old copy goes first, so a copy that cannot be made never shows the
+// previous page under this one's name.
+std::string PrepareViewFile(const MainWindow& window, const std::string& imagePath) {
+  if (UpperAscii(ExtensionOf(imagePath)) != "PNG") return imagePath;
+  const std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+  InitialiseImageLibrary();
+  if (const FiBitmap png = LoadBitmapAs(imagePath, FIF_PNG)) {
+    if (const FiBitmap bilevel = ThresholdToBilevel(png.get())) SaveGroup4Tiff(bilevel.get(), copy);
+  }
+  return copy;
+}
+
+// Steps up to the shown page; false when the form cannot be shown.
+bool LoadFormPage(MainWindow& window) {
+  FormReview& review = window.review;
+  const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
+  const Expected<pugi::xml_node> root = LoadReviewDocument(path, review.document);
+  if (!root) {
+    review.root = pugi::xml_node();
+    ReportReviewProblem(window, "Review: " + root.error());
+    return false;
+  }
+  review.root = *root;
+  review.imagePath = window.folders.ProcessOut + review.root.attribute("Image").value();
+  review.viewFile = PrepareViewFile(window, review.imagePath);
+  PageView& view = window.screen.ImgEdit1;
+  view.ShowFile(review.viewFile);
+  if (!RegularFileExists(review.viewFile)) {
+    window.processLog.Write("File " + review.viewFile + " referred by " +
+                                window.state.ReviewFileName + " was not found.",
+                            true);
+    ReleaseForm(review);
+    return false;
+  }
+  review.imageHeight = view.ImageHeight();
+  review.resolution = PageResolutionOf(review.imagePath);
+  view.SetZoom(100);
+  view.Render();
+  window.toolBars.EnableViewCommands();
+  return true;
+}
+
+// Selects the form's profile in cboProfiles; false when it no longer exists.
+bool SelectFormProfile(MainWindow& window) {
+  FormReview& review = window.review;
+  review.ProfileComboGuard = true;
+  const std::string profile = review.root.attribute("Profile").value();
+  if (!window.screen.cboProfiles.SelectText(profile)) {
+    const PromptAnswer answer = window.screen.MsgBox.Ask(
+        "The profile " + profile +
+            " no longer exists. Re-evaluate?\r\nSelecting Yes will move the image to ProcessIn "
+            "Dir...",
+        "", PromptButtons::YesNo);
+    if (answer == PromptAnswer::Yes) ReturnFormToInput(window);
+    return false;
+  }
+  window.screen.cboProfiles.SetEnabled(true);
+  review.ProfileComboGuard = false;
+  return true;
+}
+
+void PrepareBubbleList(KeyedList& list) {
+  list.SetColumnWidth(1, kNameColumnWidth);
+  if (list.ColumnCount() < 2) list.AddColumn("Val", kValColumnWidth);
+  list.Clear();
+}
+
+// Draws and lists every bubble of the profile that the result file has an
+// entry for; asks once what to do about the others.
+MarksOutcome ShowFormMarks(MainWindow& window, const Profile& profile) {
+  FormReview& review = window.review;
+  KeyedList& list = window.screen.lvwSettings;
+  std::optional<PromptAnswer> changed;
+  const std::int32_t count = UsableBubbleCount(profile);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::string& name = profile.Verariz[static_cast<std::size_t>(k)].Name;
+    const auto state = review.MarkStates.find(name);
+    if (state == review.MarkStates.end() || !review.MarkShifts.contains(name)) {
+      if (!changed) {
+        changed = window.screen.MsgBox.Ask(
+            "The profile has changed. Re-evaluate using the new profile?\r\nSelecting No would "
+            "keep the same profile but skip the modified fields.",
+            "", PromptButtons::YesNoCancel);
+      }
+      if (*changed == PromptAnswer::Yes) return MarksOutcome::Reevaluate;
+      if (*changed != PromptAnswer::No) return MarksOutcome::Cancelled;
+      ++review.SkippedCount;
+      continue;
+    }
+    const bool marked = state->second == "1";
+    if (marked) ++review.MarkedCount;
+    const std::string key = BubbleKey(k);
+    list.AddItem(list.ItemCount() + 1, key, name);
+    list.SetSubItemText(key, 2, marked ? "1" : "0");
+    RedrawBubbleMark(window, k, marked);
+  }
+  return MarksOutcome::Shown;
+}
+
+void FinishOpening(MainWindow& window, std::string_view profileName) {
+  FormReview& review = window.review;
+  KeyedList& list = window.screen.lvwSettings;
+  PageView& view = window.screen.ImgEdit1;
+  if (list.ItemCount() > 0) {
+    const std::string first = list.ItemKey(1);
+    view.SelectGroup(std::to_string(BubbleIndexOfKey(first).value_or(0)));
+    list.SelectItem(first);
+    list.EnsureVisible(first);
+  }
+  window.state.Editor.SelectMode = true;
+  view.SelectTool(MarkTool::Select);
+  window.toolBars.ShowFormCommands(true);
+  review.Opened = true;
+  ShowFormStatus(window, profileName);
+  std::string counts = CheckedText(review.MarkedCount, list.ItemCount());
+  if (review.SkippedCount > 0) counts += " Skip:" + std::to_string(review.SkippedCount);
+  window.screen.StatusBar1.SetPanelText("ElapsedTime", counts);
+}
+
+// The shifts a re-reading uses: those the last classification left for the
+// profile. Before any classification the result file's own shifts stand in
+// when it was read with this profile, since they were measured on this page.
+ProfileMatch MatchForReading(const MainWindow& window, const Profile& profile) {
+  const auto index = static_cast<std::size_t>(window.review.ProfileIndex);
+  if (index < window.matches.size()) return window.matches[index];
+  ProfileMatch match;
+  const pugi::xml_node root = window.review.root;
+  if (root && profile.Name != root.attribute("Profile").value()) return match;
+  for (std::int32_t k = 0; k < UsableBubbleCount(profile); ++k) {
+    const auto shift =
+        window.review.MarkShifts.find(profile.Verariz[static_cast<std::size_t>(k)].Name);
+    match.verariZhifts.push_back(shift == window.review.MarkShifts.end() ? Shift{} : shift->second);
+  }
+  if (root) match.confidence = RoundToInt16(LeadingNumber(root.attribute("Confidence").value()));
+  return match;
+}
+
+// The marks of the form shown so far leave the view before a new reading.
+void ClearShownMarks(MainWindow& window) {
+  const KeyedList& list = window.screen.lvwSettings;
+  for (int position = 1; position <= list.ItemCount(); ++position) {
+    if (const auto k = BubbleIndexOfKey(list.ItemKey(position))) {
+      window.screen.ImgEdit1.DeleteGroup(std::to_string(*k));
+    }
+  }
+}
+
+// Takes the result file just written over as the form's.
+bool TakeWrittenResult(MainWindow& window, const std::string& path) {
+  FormReview& review = window.review;
+  const Expected<pugi::xml_node> root = LoadReviewDocument(path, review.document);
+  if (!root) {
+    ReleaseForm(review);
+    ReportReviewProblem(window, "Review: " + root.error());
+    return false;
+  }
+  review.root = *root;
+  review.MarkStates = MarkStates(review.root);
+  review.MarkShifts = ReviewMarkShifts(review.root);
+  review.MarkedCount = 0;
+  for (const auto& [name, checked] : review.MarkStates) {
+    if (checked == "1") ++review.MarkedCount;
+  }
+  review.SkippedCount = 0;
+  review.MarksShown = true;
+  window.state.FormDirty = false;
+  return true;
+}
+
+}  // namespace
+
+void ReleaseForm(FormReview& review) {
+  review.document.reset();
+  review.root = pugi::xml_node();
+  review.MarkStates.clear();
+  review.MarkShifts.clear();
+  review.MarksShown = false;
+  review.Opened = false;
+}
+
+void ReportReviewProblem(MainWindow& window, std::string_view text) {
+  window.processLog.Write(text, true);
+  window.screen.MsgBox.Ask(text, "", PromptButtons::Ok);
+}
+
+const Profile* ReviewedProfile(const MainWindow& window) {
+  const std::int32_t index = window.review.ProfileIndex;
+  if (index < 0 || static_cast<std::size_t>(index) >= window.profiles.profiles.size()) {
+    return nullptr;
+  }
+  return &window.profiles.profiles[static_cast<std::size_t>(index)];
+}
+
+std::int32_t ProfileIndexOf(const ProfileSet& profiles, std::string_view name) {
+  for (std::size_t i = 0; i < profiles.profiles.size(); ++i) {
+    if (profiles.profiles[i].Name == name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void OpenFormForReview(MainWindow& window, std::string_view itemKey) {
+  if (!AskToSave(UnsavedWork::Form, window.state, window.screen.MsgBox,
+                 [&window] { return SaveReviewedForm(window); })) {
+    return;
+  }
+  FormReview& review = window.review;
+  review.MarksShown = false;
+  review.Opened = false;
+  window.toolBars.ShowFormCommands(false);
+  // The item's text is the result file's own name, whatever the case of its
+  // extension; the key alone would name a.XML as a.xml.
+  const KeyedList& reviewList = window.screen.lvwReview;
+  const int position = reviewList.FindItem(itemKey);
+  window.state.ReviewFileName =
+      position > 0 ? reviewList.ItemText(position) : std::string(itemKey) + ".xml";
+  if (!LoadFormPage(window) || !SelectFormProfile(window)) return;
+
+  review.MarkStates = MarkStates(review.root);
+  review.MarkShifts = ReviewMarkShifts(review.root);
+  const std::string profileName = window.screen.cboProfiles.SelectedText();
+  review.ProfileIndex = ProfileIndexOf(window.profiles, profileName);
+  const Profile* profile = ReviewedProfile(window);
+  if (profile == nullptr) return;
+  PrepareBubbleList(window.screen.lvwSettings);
+  review.MarkedCount = 0;
+  review.SkippedCount = 0;
+  switch (ShowFormMarks(window, *profile)) {
+    case MarksOutcome::Reevaluate:
+      ReevaluateForm(window);
+      return;
+    case MarksOutcome::Cancelled:
+      window.screen.lvwSettings.Clear();
+      window.screen.ImgEdit1.ClearView();
+      window.screen.StatusBar1.SetPanelText("Message", "");
+      return;
+    case MarksOutcome::Shown:
+      break;
+  }
+  review.MarksShown = true;
+  FinishOpening(window, profileName);
+}
+
+bool ReadFormAgain(MainWindow& window) {
+  FormReview& review = window.review;
+  const Profile* profile = ReviewedProfile(window);
+  if (profile == nullptr || !review.root) return false;
+  const ProfileMatch match = MatchForReading(window, *profile);
+  const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
+  DisplayForced display(window.settings.DisplayDuringProcess);
+  const PageLoadContext context{window.folders,       true,
+                                window.processLog,    window.screen.StatusBar1,
+                                window.screen.MsgBox, window.screen.ImgEdit1};
+  // A page that cannot be read leaves the form as it was; the loader has said why.
+  if (!LoadScannedPage(window.page, review.imagePath, context)) return false;
+  ClearShownMarks(window);
+  review.MarksShown = false;
+  const std::vector<ReadMark> marks =
+      ReadMarks(window.page.image, *profile, match, window.settings.FillThreshold);
+  ShowReadMarks(window, *profile, marks);
+  // The result goes back to the file the form was read from, whatever the
+  // page's own name would make of it.
+  const FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
+  if (const Status written = WriteFormResult(path, result); !written) {
+    ReportReviewProblem(window, "Review: the result file could not be written. " + written.error());
+    return false;
+  }
+  window.screen.lvwReview.SetSubItemText(BaseNameOf(window.state.ReviewFileName), 2,
+                                         std::to_string(result.confidence));
+  return TakeWrittenResult(window, path);
+}
+
+bool ReevaluateForm(MainWindow& window) {
+  const bool read = ReadFormAgain(window);
+  if (read) {
+    const Profile* profile = ReviewedProfile(window);
+    ShowFormStatus(window, profile->Name);
+    window.screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile->Count));
+  }
+  window.toolBars.ShowFormCommands(false);
+  window.review.Opened = false;
+  return read;
+}
+
+bool ReturnFormToInput(MainWindow& window) {
+  FormReview& review = window.review;
+  const std::string image = FileNameOf(review.imagePath);
+  const Status moved =
+      MoveFile(review.imagePath, window.folders.ProcessIn + image, ExistingTarget::Replace);
+  if (!moved) {
+    ReportReviewProblem(window, "Review: Image [" + image +
+                                    "] could not be sent back to ProcessIn. " + moved.error());
+    return false;
+  }
+  window.processLog.Write("Review: Image [" + image + "] sent back to ProcessIn.", false);
+  const std::string result = window.folders.ProcessOut + window.state.ReviewFileName;
+  std::error_code error;
+  if (!std::filesystem::remove(result, error) || error) {
+    window.processLog.Write(
+        "Review: [" + window.state.ReviewFileName + "] could not be deleted: " + error.message(),
+        false);
+  }
+  ReleaseForm(review);
+  window.state.FormDirty = false;
+  // As two clicks of "Review": out of review mode and in again, which reloads the list.
+  SwitchReviewMode(window);
+  SwitchReviewMode(window);
+  return true;
+}
+
+void RedrawBubbleMark(MainWindow& window, std::int32_t k, bool marked) {
+  const FormReview& review = window.review;
+  const Profile* profile = ReviewedProfile(window);
+  if (profile == nullptr || k < 0 || k >= UsableBubbleCount(*profile)) return;
+  const OmrBubble& bubble = profile->Verariz[static_cast<std::size_t>(k)];
+  const auto shift = review.MarkShifts.find(bubble.Name);
+  PageView& view = window.screen.ImgEdit1;
+  const MarkSquare square =
+      BubbleMarkSquare(bubble, ReviewScaleOf(review.resolution, *profile),
+                       shift == review.MarkShifts.end() ? Shift{} : shift->second,
+                       review.imageHeight, view.Zoom(), view.ScrollX(), view.ScrollY());
+  const std::string group = std::to_string(k);
+  view.SelectTool(marked ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle);
+  view.DeleteGroup(group);
+  view.StartGroup(group);
+  view.UseGroup(group);
+  view.DrawMark(square.left, square.top, square.width, square.height);
+}
+
+void ToggleMark(MainWindow& window) {
+  FormReview& review = window.review;
+  if (!window.state.ReviewMode || !review.MarksShown) return;
+  KeyedList& list = window.screen.lvwSettings;
+  const std::string key = list.SelectedKey();
+  const std::optional<std::int32_t> k = BubbleIndexOfKey(key);
+  if (!k) return;
+  const bool wasMarked = ValMarked(list, key);
+  const std::string now = wasMarked ? "0" : "1";
+  list.SetSubItemText(key, 2, now);
+  review.MarkStates[list.ItemText(list.FindItem(key))] = now;
+  review.MarkedCount = static_cast<std::int16_t>(review.MarkedCount + (wasMarked ? -1 : 1));
+  RedrawBubbleMark(window, *k, !wasMarked);
+  window.state.FormDirty = true;
+  window.state.Editor.SelectMode = true;
+  window.screen.ImgEdit1.SelectTool(MarkTool::Select);
+  window.screen.StatusBar1.SetPanelText("ElapsedTime",
+                                        CheckedText(review.MarkedCount, list.ItemCount()));
+}
+
+void RestoreMovedMark(MainWindow& window, std::string_view group) {
+  if (!window.state.ReviewMode || !window.review.MarksShown) return;
+  const std::optional<std::int32_t> k = NumberOf(group);
+  if (!k) return;
+  const std::string key = BubbleKey(*k);
+  const KeyedList& list = window.screen.lvwSettings;
+  if (list.FindItem(key) == 0) return;
+  RedrawBubbleMark(window, *k, ValMarked(list, key));
+  window.state.Editor.SelectMode = true;
+  window.screen.ImgEdit1.SelectTool(MarkTool::Select);
+}
+
+}  // namespace markwise
