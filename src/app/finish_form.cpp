@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/file_move.h"
+#include "engine/file_moves.h"
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_list.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/ask_to_save.h"
-#include "app/file_move.h"
+#include "engine/file_moves.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
 #include "app/mark_display.h"

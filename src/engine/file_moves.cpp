@@ -7,31 +7,32 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-
-#include "engine/atomic_file.h"
+#include <string_view>
 
 namespace markwise {
 
 namespace {
 
-// The prefix of WriteFileAtomically's temporary files, which listings of pages
-// and results pass over (IsAtomicTempName), so a copy cut short is never taken
-// for a page.
-constexpr std::string_view kCopyPrefix = ".markwise-tmp-";
+// Beside the target while it is copied; hidden, so no listing takes it for a page.
+constexpr std::string_view kCopyPrefix = ".markwise-tmp-move-";
 
-class FileDescriptor {
+std::string SystemError(std::string_view what, const std::string& path, int error) {
+  return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+class Descriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
+  int Close() {
+    const int result = ::close(fd_);
     fd_ = -1;
-    return fd;
+    return result;
   }
 
  private:
@@ -43,18 +44,12 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// A rename is on disk only once its folders are.
-void FlushFolder(const std::string& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+void FlushFolder(const std::string& path) {
+  Descriptor dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-std::string Reason(std::string_view what, const std::string& from, const std::string& to,
-                   int error) {
-  return std::string(what) + " " + from + " to " + to + ": " + std::strerror(error);
-}
-
-bool CopyAll(int in, int out) {
+bool CopyBytes(int in, int out) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -74,46 +69,114 @@ bool CopyAll(int in, int out) {
   }
 }
 
-// The copy is whole and on disk under its final name before the original goes.
-Status CopyAcross(const std::string& from, const std::string& to) {
-  FileDescriptor in(::open(from.c_str(), O_RDONLY));
-  struct stat info {};
-  if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
-    return Status::Failure(Reason("Cannot move", from, to, errno));
+// A full, flushed copy of `from` in a hidden file of the target's folder.
+Expected<std::string> CopyBeside(const std::string& from, const std::string& to) {
+  Descriptor in(::open(from.c_str(), O_RDONLY));
+  if (in.get() < 0) return Expected<std::string>::Failure(SystemError("Cannot open", from, errno));
+  std::string temp = FolderOf(to) + "/" + std::string(kCopyPrefix) + "XXXXXX";
+  Descriptor out(::mkstemp(temp.data()));
+  if (out.get() < 0) {
+    return Expected<std::string>::Failure(SystemError("Cannot create a file beside", to, errno));
   }
-  if (!S_ISREG(info.st_mode)) return Status::Failure(Reason("Cannot move", from, to, EINVAL));
-  const std::string folder = FolderOf(to);
-  std::string temp = folder + "/" + std::string(kCopyPrefix) +
-                     std::filesystem::path(to).filename().string() + ".XXXXXX";
-  FileDescriptor out(::mkstemp(temp.data()));
-  if (out.get() < 0) return Status::Failure(Reason("Cannot copy", from, to, errno));
-  auto fail = [&](std::string_view what) {
-    const int error = errno;
+  struct stat source {};
+  if (::fstat(in.get(), &source) == 0) ::fchmod(out.get(), source.st_mode & 07777);
+  const bool copied = CopyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0;
+  const int error = errno;
+  if (out.Close() != 0 || !copied) {
     ::unlink(temp.c_str());
-    return Status::Failure(Reason(what, from, to, error));
-  };
-  ::fchmod(out.get(), info.st_mode & 07777);
-  if (!CopyAll(in.get(), out.get())) return fail("Cannot copy");
-  if (::fsync(out.get()) != 0) return fail("Cannot flush the copy of");
-  if (::close(out.release()) != 0) return fail("Cannot copy");
-  if (::rename(temp.c_str(), to.c_str()) != 0) return fail("Cannot copy");
-  FlushFolder(folder);
-  if (::unlink(from.c_str()) != 0) {
-    return Status::Failure(Reason("Copied but could not remove the original of", from, to, errno));
+    return Expected<std::string>::Failure(SystemError("Cannot copy", from, copied ? errno : error));
   }
-  return Status::Ok();
+  return temp;
+}
+
+// Puts a finished file in place under its final name.
+Status PlaceFile(const std::string& temp, const std::string& to, ExistingTarget existing) {
+  if (existing == ExistingTarget::Replace) {
+    if (::rename(temp.c_str(), to.c_str()) == 0) return Status::Ok();
+    return Status::Failure(SystemError("Cannot replace", to, errno));
+  }
+  if (::link(temp.c_str(), to.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return Status::Ok();
+  }
+  const int error = errno;
+  if (error == EEXIST) return Status::Failure("A file named " + to + " is already there.");
+  // A file system without hard links: the check and the rename are two steps.
+  if (PathTaken(to)) return Status::Failure("A file named " + to + " is already there.");
+  if (::rename(temp.c_str(), to.c_str()) == 0) return Status::Ok();
+  return Status::Failure(SystemError("Cannot move to", to, error));
+}
+
+Status RenameKeeping(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return Status::Ok();
+    const int error = errno;
+    ::unlink(to.c_str());
+    return Status::Failure(SystemError("Cannot move", from, error));
+  }
+  const int error = errno;
+  if (error == EEXIST) return Status::Failure("A file named " + to + " is already there.");
+  if (error == EXDEV) return MoveByCopy(from, to, ExistingTarget::Keep);
+  if (PathTaken(to)) return Status::Failure("A file named " + to + " is already there.");
+  if (::rename(from.c_str(), to.c_str()) == 0) return Status::Ok();
+  if (errno == EXDEV) return MoveByCopy(from, to, ExistingTarget::Keep);
+  return Status::Failure(SystemError("Cannot move", from, errno));
 }
 
 }  // namespace
 
-// A rename is one step in the file system's journal: after a crash the file
-// is under one name or the other, never under none. Flushing the folders would
-// only make the move last sooner, and a move a crash undoes merely has the
-// page read again, so the run does not wait for the disk here.
+bool PathTaken(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool RegularFileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+Status MoveFile(const std::string& from, const std::string& to, ExistingTarget existing) {
+  if (!PathTaken(from)) return Status::Failure("There is no file " + from + ".");
+  Status moved = Status::Ok();
+  if (existing == ExistingTarget::Keep) {
+    moved = RenameKeeping(from, to);
+  } else if (::rename(from.c_str(), to.c_str()) != 0) {
+    moved = errno == EXDEV ? MoveByCopy(from, to, existing)
+                           : Status::Failure(SystemError("Cannot move", from, errno));
+  }
+  if (moved) {
+    FlushFolder(to);
+    FlushFolder(from);
+  }
+  return moved;
+}
+
+Status MoveByCopy(const std::string& from, const std::string& to, ExistingTarget existing) {
+  if (existing == ExistingTarget::Keep && PathTaken(to)) {
+    return Status::Failure("A file named " + to + " is already there.");
+  }
+  Expected<std::string> temp = CopyBeside(from, to);
+  if (!temp) return Status::Failure(temp.error());
+  if (Status placed = PlaceFile(*temp, to, existing); !placed) {
+    ::unlink(temp->c_str());
+    return placed;
+  }
+  FlushFolder(to);
+  // The copy is safely in place before the original goes; if the original
+  // cannot go, the copy goes instead, so the file is never in both places.
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return Status::Failure(SystemError("Cannot remove", from, error));
+  }
+  FlushFolder(from);
+  return Status::Ok();
+}
+
 Status MoveFileReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return Status::Ok();
-  if (errno == EXDEV) return CopyAcross(from, to);
-  return Status::Failure(Reason("Cannot move", from, to, errno));
+  if (errno == EXDEV) return MoveByCopy(from, to, ExistingTarget::Replace);
+  return Status::Failure(SystemError("Cannot move", from, errno));
 }
 
 }  // namespace markwise

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/file_move.h"
+#include "engine/file_moves.h"
 #include "app/form_commands.h"
 #include "app/form_save.h"
 #include "app/profile_selector.h"

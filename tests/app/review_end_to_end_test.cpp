@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/file_move.h"
+#include "engine/file_moves.h"
 #include "app/finish_form.h"
 #include "app/form_commands.h"
 #include "app/profile_selector.h"

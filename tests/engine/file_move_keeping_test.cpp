@@ -1,4 +1,4 @@
-#include "app/file_move.h"
+#include "engine/file_moves.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
