@@ -80,11 +80,11 @@ void ShowDisplayCopy(FIBITMAP* bitmap, std::string_view copyName, const PageLoad
 }
 
 // A TIFF whose type keeps its bits is shown as it is; any other is inverted
-// and shown through its display copy.
+// and shown through its display copy. The type is that of the file's first
+// page, which is the page just decoded, so it is read from the decoded page
+// rather than by opening the file once more.
 void PrepareTiff(FIBITMAP* bitmap, const std::string& file, const PageLoadContext& context) {
-  PageAdmin admin;
-  admin.AdminFile(file);
-  if (TypeCodeKeepsBits(admin.TypeCode())) {
+  if (TypeCodeKeepsBits(TypeCodeOf(bitmap))) {
     context.view.ShowFile(file);
     return;
   }
