@@ -1,15 +1,16 @@
-// Pages drawn by the form generator go through the engine as the process run
-// takes them, then through the whole review on the app layer.
+// Pages drawn by the form generator go through the process run, then through
+// the whole review on the app layer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/file_moves.h"
 #include "app/finish_form.h"
 #include "app/form_commands.h"
+#include "app/process_run.h"
 #include "app/profile_selector.h"
 #include "app/profile_store.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
+#include "engine/file_moves.h"
 #include "engine/form_classification.h"
 #include "engine/mark_reading.h"
 #include "engine/numeric.h"
@@ -67,24 +68,6 @@ class ReviewEndToEnd : public reviewtest::ReviewTest {
     ASSERT_TRUE(formgen::SavePage(page.bitmap.get(), In(name), &reason)) << reason;
   }
 
-  // What a process run does with one page of ProcessIn.
-  void ProcessPage(const std::string& name) {
-    window.page.currentPageName = name;
-    const PageLoadContext context{window.folders,  false,       window.processLog,
-                                  fake.StatusBar1, fake.MsgBox, fake.ImgEdit1};
-    ASSERT_TRUE(LoadScannedPage(window.page, "", context));
-    const std::int16_t winner =
-        ClassifyPage(window.page.image, name, window.profiles, window.matches, window.processLog);
-    ASSERT_GE(winner, 0) << name;
-    const Profile& profile = window.profiles.profiles[static_cast<std::size_t>(winner)];
-    ProfileMatch& match = window.matches[static_cast<std::size_t>(winner)];
-    RefineShifts(window.page.image, profile, match);
-    const auto marks = ReadMarks(window.page.image, profile, match, settings.FillThreshold);
-    ASSERT_TRUE(
-        WriteFormResult(Out(ResultFileName(name)), FormResultOf(profile, name, match, marks)));
-    ASSERT_TRUE(MoveFile(In(name), Out(name), ExistingTarget::Keep));
-  }
-
   // Positions (from 0) of the bubble-list entries whose "Val" is 1.
   std::set<int> MarkedEntries() const {
     std::set<int> marked;
@@ -118,7 +101,13 @@ TEST_F(ReviewEndToEnd, ProcessedPagesAreReviewedToTheEnd) {
   DropPage("one.tif", 1, {0, 5, 9, 22, 59}, 4, -3);
   DropPage("two.png", 1, {1, 2}, -2, 2);
   DropPage("three.tif", 2, {0, 13, 85}, 0, 0);
-  for (const char* page : {"one.tif", "two.png", "three.tif"}) ProcessPage(page);
+  // The same run that markwise-cli process makes.
+  settings.ProcessSingle = false;
+  const RunSummary run = RunProcess(window, WindowRunHooks(window));
+  ASSERT_EQ(run.outcome, RunOutcome::Finished);
+  for (const char* page : {"one", "two", "three"}) {
+    ASSERT_TRUE(RegularFileExists(Out(std::string(page) + ".xml"))) << page;
+  }
   window.matches.clear();  // as after a restart: no classification since
 
   ClickReview();
