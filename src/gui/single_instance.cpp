@@ -1,0 +1,25 @@
+#include "gui/single_instance.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace markwise {
+
+SingleInstance::SingleInstance(const QString& lockPath) : lock_(lockPath) {
+  // Staleness by age alone would let a second copy take the lock from a copy
+  // that has simply run for a while; only a holder that has ended counts.
+  lock_.setStaleLockTime(0);
+  acquired_ = lock_.tryLock(0);
+}
+
+QString SingleInstance::DefaultLockPath() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty() && QDir(runtime).exists()) {
+    return QDir(runtime).filePath("markwise-verariz.lock");
+  }
+  // The temporary folder is shared by all users; each needs a lock of their own.
+  return QDir(QDir::tempPath())
+      .filePath("markwise-verariz-" + qEnvironmentVariable("USER", "user") + ".lock");
+}
+
+}  // namespace markwise
