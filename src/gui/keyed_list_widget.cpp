@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <utility>
 
 #include "gui/qt_text.h"
 #include "gui/twips.h"
@@ -69,6 +70,8 @@ KeyedListWidget::KeyedListWidget(const QString& objectName, bool checkBoxes, QWi
   viewport()->setMouseTracking(true);
   SetLabelEditing(LabelEditing::Automatic);
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+    // A click on a check box ticks it; it does not select the item.
+    if (std::exchange(tickedByClick_, false)) return;
     if (onItemClick) onItemClick(KeyOf(item));
   });
   connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
@@ -217,12 +220,16 @@ void KeyedListWidget::Edited(QTreeWidgetItem* item, const QString& text) {
 
 void KeyedListWidget::ItemChanged(QTreeWidgetItem* item, int column) {
   if (ownChanges_ > 0 || column != 0 || !checkBoxes_) return;
-  // The only change the operator makes outside the editor is a check box click.
+  // The only change the operator makes outside the editor is a tick.
+  tickedByClick_ = true;
   if (onItemCheck) onItemCheck(KeyOf(item), item->checkState(0) == Qt::Checked);
 }
 
 bool KeyedListWidget::viewportEvent(QEvent* event) {
   switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      tickedByClick_ = false;
+      break;
     case QEvent::MouseMove: {
       const std::string key = KeyOf(itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
       if (onMouseOver) onMouseOver(key);

@@ -66,7 +66,8 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
   bool checkBoxes_;
   LabelEditing editing_ = LabelEditing::Automatic;
   QHash<QString, QTreeWidgetItem*> byKey_;
-  int ownChanges_ = 0;  // >0 while the list changes items itself
+  int ownChanges_ = 0;          // >0 while the list changes items itself
+  bool tickedByClick_ = false;  // the mouse press under way ticked a box
 
   friend class FirstColumnEditor;
 };

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
 #include "gui/escape_key.h"
+#include "gui/shared_place.h"
 #include "gui/twips.h"
 
 namespace markwise {
@@ -84,27 +84,33 @@ QWidget* MarkwiseWindow::BuildLeftColumn() {
   auto* column = new QWidget(this);
   column->setObjectName("LeftColumn");
   column->setFixedWidth(PixelsFromTwips(kLeftColumnTwips));
-  auto* grid = new QGridLayout(column);
-  grid->setContentsMargins(0, 0, 0, 0);
 
-  chkActive_ = new CheckBoxWidget("chkActive", "Profile Active", column);
+  auto* top = new SharedPlace(column);
+  chkActive_ = new CheckBoxWidget("chkActive", "Profile Active", top);
   chkActive_->setEnabled(false);
-  cboProfiles_ = new ComboBoxWidget(column);
+  cboProfiles_ = new ComboBoxWidget(top);
   cboProfiles_->setToolTip("Current classification - Click to Reclassify");
   cboProfiles_->SetWidth(2040);
   cboProfiles_->setEnabled(false);
   cboProfiles_->setVisible(false);
-  grid->addWidget(chkActive_, 0, 0);
-  grid->addWidget(cboProfiles_, 0, 0);
+  top->Add(chkActive_);
+  top->Add(cboProfiles_);
+  top->setFixedHeight(top->sizeHint().height());
 
-  thumbnails_ = new ThumbnailStripWidget(column);
-  lvwReview_ = new KeyedListWidget("lvwReview", true, column);
+  auto* below = new SharedPlace(column);
+  thumbnails_ = new ThumbnailStripWidget(below);
+  lvwReview_ = new KeyedListWidget("lvwReview", true, below);
   lvwReview_->AddColumn("Image Name", 1400);
   lvwReview_->AddColumn("Cnf", 600);
   lvwReview_->setVisible(false);
-  grid->addWidget(thumbnails_, 1, 0);
-  grid->addWidget(lvwReview_, 1, 0);
-  grid->setRowStretch(1, 1);
+  below->Add(thumbnails_);
+  below->Add(lvwReview_);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  layout->addWidget(top);
+  layout->addWidget(below, 1);
   return column;
 }
 

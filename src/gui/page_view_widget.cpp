@@ -325,13 +325,12 @@ void PageViewWidget::MoveDrag(QPoint view) {
   mark.page = QRectF(drag_.anchor, corner).normalized();
 }
 
-// The square dragged out so far: its side is the larger of the two distances.
-QRect PageViewWidget::DrawnSquare(QPoint view) const {
-  const int dx = view.x() - drag_.start.x();
-  const int dy = view.y() - drag_.start.y();
+// The square dragged out from start to end: its side is the larger of the two distances.
+QRect PageViewWidget::DrawnSquare(QPoint start, QPoint end) {
+  const int dx = end.x() - start.x();
+  const int dy = end.y() - start.y();
   const int side = std::max(std::abs(dx), std::abs(dy));
-  return {dx < 0 ? drag_.start.x() - side : drag_.start.x(),
-          dy < 0 ? drag_.start.y() - side : drag_.start.y(), side, side};
+  return {dx < 0 ? start.x() - side : start.x(), dy < 0 ? start.y() - side : start.y(), side, side};
 }
 
 void PageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -344,7 +343,7 @@ void PageViewWidget::FinishDrag(QPoint view) {
   const Drag done = drag_;
   drag_ = {};
   if (done.gesture == Gesture::Draw) {
-    const QRect square = DrawnSquare(view);
+    const QRect square = DrawnSquare(done.start, view);
     if (square.width() < kDragThreshold) return;
     DrawMark(square.x(), square.y(), square.width(), square.height());
     if (onMark) {
@@ -465,7 +464,7 @@ void PageViewWidget::PaintDrag(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(QColor(200, 0, 40), 1, Qt::DashLine));
   painter.setBrush(Qt::NoBrush);
-  painter.drawEllipse(DrawnSquare(dragPoint_));
+  painter.drawEllipse(DrawnSquare(drag_.start, dragPoint_));
 }
 
 void PageViewWidget::resizeEvent(QResizeEvent* event) {

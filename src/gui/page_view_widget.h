@@ -109,7 +109,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::optional<std::size_t> HandleAt(QPoint view, QPointF& anchor) const;
   void PressToSelect(QMouseEvent* event);
   void MoveDrag(QPoint view);
-  QRect DrawnSquare(QPoint view) const;
+  static QRect DrawnSquare(QPoint start, QPoint end);
   void FinishDrag(QPoint view);
   void Report(const Mark& mark, int button, bool shift) const;
   void UpdateCursor(QPoint view);
