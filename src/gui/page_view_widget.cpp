@@ -430,7 +430,8 @@ void PageViewWidget::PaintMarks(QPainter& painter) const {
   const QRect visible = viewport()->rect();
   const QPen markedPen(QColor(200, 0, 40), 2);
   const QBrush markedFill(QColor(230, 20, 60, 100));
-  const QPen unmarkedPen(QColor(0, 90, 230), 1);
+  // Bright enough to show on the printed ring it usually lies on.
+  const QPen unmarkedPen(QColor(0, 120, 255), 1.6);
   for (const Mark& mark : marks_) {
     const QRect r = ViewFromPage(mark.page);
     if (!r.adjusted(-kHandleSize, -kHandleSize, kHandleSize, kHandleSize).intersects(visible)) {
