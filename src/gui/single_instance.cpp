@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace markwise {
 
 SingleInstance::SingleInstance(const QString& lockPath) : lock_(lockPath) {
@@ -13,13 +15,17 @@ SingleInstance::SingleInstance(const QString& lockPath) : lock_(lockPath) {
 }
 
 QString SingleInstance::DefaultLockPath() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty() && QDir(runtime).exists()) {
-    return QDir(runtime).filePath("markwise-verariz.lock");
+  // Without XDG_RUNTIME_DIR Qt would make up a folder and warn on the terminal,
+  // which a second copy must not do: it ends silently.
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QDir(runtime).exists()) {
+      return QDir(runtime).filePath("markwise-verariz.lock");
+    }
   }
   // The temporary folder is shared by all users; each needs a lock of their own.
   return QDir(QDir::tempPath())
-      .filePath("markwise-verariz-" + qEnvironmentVariable("USER", "user") + ".lock");
+      .filePath("markwise-verariz-" + QString::number(::getuid()) + ".lock");
 }
 
 }  // namespace markwise
