@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -267,6 +268,37 @@ class DialogsTest : public QObject {
     QFETCH(QString, given);
     QTEST(NameFiltersOf(given.toStdString()), "filters");
     QTEST(DefaultSuffixOf(given.toStdString()), "suffix");
+  }
+
+  void theSaveDialogOpensInTheFolderWithTheName() {
+    const QString profiles = folder_.filePath("Profiles");
+    QDir().mkpath(profiles);
+    QtFileDialogs dialogs;
+    QString shownFolder;
+    QTimer::singleShot(0, [&shownFolder] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shownFolder = dialog->directory().absolutePath();
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<std::string> chosen = dialogs.SaveFile(
+        {profiles.toStdString(), "New.Bsp", "Markwise Profiles (*.Bsp)|*.Bsp", false});
+    QCOMPARE(shownFolder, profiles);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QString::fromStdString(*chosen), profiles + "/New.Bsp");
+  }
+
+  void aCancelledDialogGivesNothing() {
+    QtFileDialogs dialogs;
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+      }
+    });
+    QVERIFY(!dialogs
+                 .OpenFile({folder_.path().toStdString(), "",
+                            "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png", true})
+                 .has_value());
   }
 
   void asecondCopyFindsTheLockTaken() {
