@@ -5,8 +5,8 @@
 
 namespace markwise {
 
-AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppSettings& settings,
-                                   SettingsStore& store) {
+AppOperations ConnectAppOperations(MarkwiseWindow& window, [[maybe_unused]] MainWindow& app,
+                                   AppSettings& settings, SettingsStore& store) {
   WindowEvents& events = window.events;
   // The dialog's changes reach `settings` at once; the window's folders keep
   // their start-up values until the next start.
@@ -34,7 +34,6 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
   //   markReported          OnMarkReported; markMoved OnMarkMoved
   //   queryClose            the unsaved form and profile prompts (false keeps the window)
   // and AppOperations::buildProfileStrip for BuildProfileStrip.
-  static_cast<void>(app);
   return AppOperations{};
 }
 
