@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/keyed_list.h"
+#include "gui/twips.h"
 
 namespace markwise {
 
@@ -42,6 +43,8 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
   void SetColumnWidth(int column, int width) override;
 
   void SetToolTip(std::string_view text) override;
+  // The whole list's width in twips (the profile selector widens to twice the review list's).
+  int Width() const { return TwipsFromPixels(width()); }
   bool Visible() const override { return !isHidden(); }
   void SetVisible(bool visible) override { setVisible(visible); }
 

@@ -57,6 +57,8 @@ class ListControlsTest : public QObject {
 
   void columnsAreSetInTwips() {
     KeyedListWidget list("lvwSettings", false);
+    list.resize(137, 100);
+    QCOMPARE(list.Width(), 2055);
     list.AddColumn("OMR Name", 1600);
     Fill(list);
     QCOMPARE(list.columnWidth(0), 107);
