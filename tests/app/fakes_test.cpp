@@ -8,6 +8,7 @@
 
 #include "app/fakes/fake_screen.h"
 #include "engine/freeimage_bitmap.h"
+#include "engine/scratch_folder.h"
 
 namespace markwise::fakes {
 namespace {
@@ -112,19 +113,16 @@ TEST(FakePageView, ShownWidthFollowsTheZoomRoundedHalfToEven) {
 // Pages written in a test show with their real size, strips with their real pages.
 class FakesReadImageFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitialiseImageLibrary();
-    folder = std::filesystem::temp_directory_path() / "markwise-fakes-test";
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void SetUp() override { InitialiseImageLibrary(); }
   std::string WritePage(const char* name, int width, int height) {
     const std::string path = (folder / name).string();
     const FiBitmap page(FreeImage_Allocate(width, height, 1));
     EXPECT_TRUE(SaveGroup4Tiff(page.get(), path));
     return path;
   }
-  std::filesystem::path folder;
+  // A folder of its own: CTest runs the cases of this fixture side by side.
+  ScratchFolder scratch;
+  std::filesystem::path folder = scratch.path();
 };
 
 TEST_F(FakesReadImageFiles, APageShowsWithItsSize) {

@@ -1,0 +1,118 @@
+#include "app/settings_dialog.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "engine/work_folders.h"
+
+namespace markwise {
+
+PreviewGeometry PreviewGeometryOf(double pictureWidth, double pictureHeight) {
+  return {pictureWidth / 2, pictureHeight / 2, pictureWidth / 5, pictureWidth * 4 / 5};
+}
+
+std::array<PreviewCircle, 3> PreviewCircles(int size, const PreviewGeometry& geometry) {
+  return {PreviewCircle{geometry.leftX, geometry.centreY, size - 1},
+          PreviewCircle{geometry.centreX, geometry.centreY, size},
+          PreviewCircle{geometry.rightX, geometry.centreY, size + 1}};
+}
+
+SettingsDialog::SettingsDialog(SettingsDialogControls& controls, AppSettings& settings,
+                               SettingsStore& store, Prompt& prompt)
+    : controls_(controls), settings_(settings), store_(store), prompt_(prompt) {}
+
+void SettingsDialog::Load() {
+  controls_.SetDirInfo(kDirInfo);
+  controls_.SetCircleInfo(kCircleInfo);
+  LoadWorkDir();
+  LoadBubbleSize();
+  LoadThreshold();
+  controls_.SetProcessSingleTicked(settings_.ProcessSingle);
+  controls_.SetDisplayDuringProcessTicked(settings_.DisplayDuringProcess);
+  geometry_ = PreviewGeometryOf(controls_.PictureWidth(), controls_.PictureHeight());
+  DrawPreview();
+}
+
+// A first start takes the folder the tree opens on and stores it at once, so
+// the working folder is set whether the operator saves or cancels.
+void SettingsDialog::LoadWorkDir() {
+  if (settings_.WorkDir.empty()) {
+    settings_.WorkDir = controls_.ShownFolder();
+    Write("WorkDir", settings_.WorkDir);
+  }
+  std::string stored = store_.ReadSetting(kSettingsSection, "WorkDir");
+  // A store that refused the write still leaves the folder known in memory.
+  if (stored.empty()) stored = settings_.WorkDir;
+  controls_.ShowFolder(stored);
+}
+
+void SettingsDialog::LoadBubbleSize() {
+  const std::int16_t stored = SettingNumber(store_.ReadSetting(kSettingsSection, "VerariZize"));
+  if (stored == 0) {
+    controls_.SetBubbleSize(kDefaultVerariZize);
+    Write("VerariZize", std::to_string(kDefaultVerariZize));
+    return;
+  }
+  controls_.SetBubbleSize(std::clamp<int>(stored, kBubbleSizeMin, kBubbleSizeMax));
+}
+
+// The stored threshold replaces the one in memory, even if the dialog is then
+// cancelled. An unreadable one (0) would count every bubble as filled, so the
+// value in memory stays then.
+void SettingsDialog::LoadThreshold() {
+  const std::int16_t stored = SettingNumber(store_.ReadSetting(kSettingsSection, "FillThreshold"));
+  if (stored != 0) settings_.FillThreshold = stored;
+  const int shown = std::clamp<int>(settings_.FillThreshold, kThresholdMin, kThresholdMax);
+  controls_.SetThreshold(shown);
+  controls_.SetThresholdLabel(std::to_string(shown));
+}
+
+void SettingsDialog::DrawPreview() {
+  currentSize_ = controls_.BubbleSize();
+  controls_.SetSizeLabel(std::to_string(currentSize_ - 1) + " - " +
+                         std::to_string(currentSize_ + 1));
+  controls_.DrawPreview(PreviewCircles(currentSize_, geometry_));
+}
+
+void SettingsDialog::OnBubbleSizeChanged() {
+  DrawPreview();
+}
+
+void SettingsDialog::OnThresholdChanged() {
+  controls_.SetThresholdLabel(std::to_string(controls_.Threshold()));
+}
+
+void SettingsDialog::OnResetSize() {
+  controls_.SetBubbleSize(kDefaultVerariZize);
+  DrawPreview();
+}
+
+void SettingsDialog::OnSave() {
+  settings_.VerariZize = static_cast<std::int16_t>(currentSize_);
+  Write("VerariZize", std::to_string(currentSize_));
+  const int threshold = controls_.Threshold();
+  settings_.FillThreshold = static_cast<std::int16_t>(threshold);
+  Write("FillThreshold", std::to_string(threshold));
+  settings_.ProcessSingle = controls_.ProcessSingleTicked();
+  Write("ProcessSingle", settings_.ProcessSingle ? "1" : "0");
+  settings_.DisplayDuringProcess = controls_.DisplayDuringProcessTicked();
+  Write("DisplayDuringProcess", settings_.DisplayDuringProcess ? "1" : "0");
+  // A folder whose sub-folders cannot be made is not taken; the message box
+  // has told the operator why, and the previous folder is written back.
+  const std::string chosen = controls_.ShownFolder();
+  if (CreateWorkFolders(chosen, prompt_)) settings_.WorkDir = chosen;
+  Write("WorkDir", settings_.WorkDir);
+  controls_.CloseDialog();
+}
+
+void SettingsDialog::OnCancel() {
+  controls_.CloseDialog();
+}
+
+// Failed writes are not reported: the values hold in memory all the same.
+void SettingsDialog::Write(std::string_view name, std::string_view text) {
+  store_.WriteSetting(kSettingsSection, name, text);
+}
+
+}  // namespace markwise

@@ -1,0 +1,42 @@
+#include "gui/desktop_start_up.h"
+
+#include <QApplication>
+
+#include "app/ini_settings_store.h"
+#include "app/main_window.h"
+#include "app/start_up.h"
+#include "app/window_load.h"
+#include "engine/clock.h"
+#include "engine/freeimage_bitmap.h"
+#include "gui/about_box.h"
+#include "gui/app_operations.h"
+#include "gui/markwise_window.h"
+#include "gui/message_box_prompt.h"
+#include "gui/settings_dialog_widget.h"
+#include "gui/single_instance.h"
+
+namespace markwise {
+
+int RunDesktop(QApplication& application) {
+  const SingleInstance instance;
+  if (!instance.Acquired()) return 0;
+  application.setWindowIcon(QIcon(ProgramPicture(64)));
+
+  IniSettingsStore store;
+  AppSettings settings;
+  MessageBoxPrompt startPrompt;
+  StartUpSettings(settings, store, startPrompt, [&settings, &store] {
+    SettingsDialogWidget dialog(settings, store);
+    dialog.exec();
+  });
+
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app(window.screen(), settings, clock);
+  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
+  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace markwise

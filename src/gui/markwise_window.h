@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/screen.h"
+#include "gui/check_box_widget.h"
+#include "gui/combo_box_widget.h"
+#include "gui/event_pump_qt.h"
+#include "gui/file_dialogs_qt.h"
+#include "gui/keyed_list_widget.h"
+#include "gui/message_box_prompt.h"
+#include "gui/page_view_widget.h"
+#include "gui/progress_bar_widget.h"
+#include "gui/status_bar_widget.h"
+#include "gui/thumbnail_strip_widget.h"
+#include "gui/tool_bar_widget.h"
+#include "gui/window_events.h"
+
+class QAction;
+class QFrame;
+
+namespace markwise {
+
+class EscapeKey;
+
+// The main window frmMarkwise: the main tool bar on top; a left column of
+// fixed width with chkActive or cboProfiles above the thumbnail strip or the
+// review list (each pair shares one place); the page view taking the rest; a
+// right column of fixed width, fraConfig, with CfgToolBar above lvwSettings;
+// the progress bar at the bottom over the status bar. The window owns its
+// controls and hands them to the app as a Screen; what the operator does goes
+// to the hooks in `events`.
+class MarkwiseWindow final : public QMainWindow {
+ public:
+  static constexpr int kLeftColumnTwips = 2055;   // the thumbnail strip's width
+  static constexpr int kRightColumnTwips = 1965;  // fraConfig's width
+
+  explicit MarkwiseWindow(QWidget* parent = nullptr);
+  ~MarkwiseWindow() override;
+
+  Screen& screen() { return *screen_; }
+  WindowEvents events;
+
+  ToolBarWidget& MainToolbar() { return *mainToolbar_; }
+  ToolBarWidget& CfgToolBar() { return *cfgToolBar_; }
+  StatusBarWidget& StatusBar1() { return *statusBar_; }
+  ProgressBarWidget& ProgressBar1() { return *progressBar_; }
+  CheckBoxWidget& chkActive() { return *chkActive_; }
+  ComboBoxWidget& cboProfiles() { return *cboProfiles_; }
+  ThumbnailStripWidget& ImgThumbnail1() { return *thumbnails_; }
+  KeyedListWidget& lvwReview() { return *lvwReview_; }
+  PageViewWidget& ImgEdit1() { return *pageView_; }
+  KeyedListWidget& lvwSettings() { return *lvwSettings_; }
+  QFrame& fraConfig() { return *fraConfig_; }
+  QAction& SettingsMenuEntry() { return *settingsAction_; }
+  QAction& AboutMenuEntry() { return *aboutAction_; }
+  MessageBoxPrompt& MsgBox() { return prompt_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildLeftColumn();
+  QWidget* BuildRightColumn();
+  void ConnectControls();
+
+  ToolBarWidget* mainToolbar_ = nullptr;
+  ToolBarWidget* cfgToolBar_ = nullptr;
+  StatusBarWidget* statusBar_ = nullptr;
+  ProgressBarWidget* progressBar_ = nullptr;
+  CheckBoxWidget* chkActive_ = nullptr;
+  ComboBoxWidget* cboProfiles_ = nullptr;
+  ThumbnailStripWidget* thumbnails_ = nullptr;
+  KeyedListWidget* lvwReview_ = nullptr;
+  PageViewWidget* pageView_ = nullptr;
+  KeyedListWidget* lvwSettings_ = nullptr;
+  QFrame* fraConfig_ = nullptr;
+  QAction* settingsAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  MessageBoxPrompt prompt_{this};
+  QtFileDialogs dialogs_{this};
+  QtEventPump pump_;
+  EscapeKey* escape_ = nullptr;
+  std::unique_ptr<Screen> screen_;
+};
+
+}  // namespace markwise

@@ -1,0 +1,49 @@
+#include "gui/message_box_prompt.h"
+
+#include <QMessageBox>
+
+#include "gui/qt_text.h"
+
+namespace markwise {
+
+PromptAnswer MessageBoxPrompt::Ask(std::string_view text, std::string_view title,
+                                   PromptButtons buttons) {
+  QMessageBox box(parent_.data());
+  box.setWindowTitle(title.empty() ? QString::fromLatin1(kDefaultMessageTitle) : ToQString(title));
+  box.setText(ToQString(text));
+  box.setTextFormat(Qt::PlainText);
+  switch (buttons) {
+    case PromptButtons::Ok:
+      box.setIcon(QMessageBox::Information);
+      box.setStandardButtons(QMessageBox::Ok);
+      box.setDefaultButton(QMessageBox::Ok);
+      box.setEscapeButton(QMessageBox::Ok);
+      break;
+    case PromptButtons::YesNo:
+      box.setIcon(QMessageBox::Question);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
+      break;
+    case PromptButtons::YesNoCancel:
+      box.setIcon(QMessageBox::Question);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return PromptAnswer::Yes;
+    case QMessageBox::No:
+      return PromptAnswer::No;
+    case QMessageBox::Cancel:
+      return PromptAnswer::Cancel;
+    default:
+      return buttons == PromptButtons::Ok      ? PromptAnswer::Ok
+             : buttons == PromptButtons::YesNo ? PromptAnswer::No
+                                               : PromptAnswer::Cancel;
+  }
+}
+
+}  // namespace markwise

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/page_view.h"
+#include "gui/mark_events.h"
+
+namespace markwise {
+
+// The page view ImgEdit1: a page drawn at a zoom from 2 to 6500 per cent with
+// circle marks over it. The page's top-left corner sits at the view's top-left
+// corner, so view pixel x shows page pixel (ScrollX + x) * 100 / Zoom. Marks
+// are kept in page pixels and follow the zoom. With the select tool the
+// operator selects a mark's group, drags a mark or resizes it by a corner
+// handle; with a circle tool they drag out a new circle. Each finished gesture
+// is reported through onMark (and onMarkMoved before it for a drag).
+class PageViewWidget final : public QAbstractScrollArea, public PageView {
+ public:
+  static constexpr double kMinZoom = 2;
+  static constexpr double kMaxZoom = 6500;
+
+  explicit PageViewWidget(QWidget* parent = nullptr);
+
+  void ShowFile(std::string_view path) override;
+  void Render() override;
+  std::string ShownFile() const override { return file_; }
+  void ClearView() override;
+
+  int ImageHeight() const override { return page_.height(); }
+  int ShownWidth() const override;
+
+  double Zoom() const override { return zoom_; }
+  void SetZoom(double percent) override;
+  void FitTo(FitMode mode) override;
+
+  int ScrollX() const override;
+  int ScrollY() const override;
+
+  void SelectTool(MarkTool tool) override;
+
+  void StartGroup(std::string_view group) override;
+  void UseGroup(std::string_view group) override;
+  void SelectGroup(std::string_view group) override;
+  void DeleteGroup(std::string_view group) override;
+  void DeleteSelectedMarks() override;
+
+  void DrawMark(int left, int top, int width, int height) override;
+
+  // Hooks for the app's mark handlers.
+  std::function<void(const MarkEvent&)> onMark;
+  std::function<void(const MarkMovedEvent&)> onMarkMoved;
+
+  // What the front end and its tests see besides the interface.
+  void ScrollTo(int x, int y);  // view pixels, kept within the page
+  QSize PageSize() const { return page_.size(); }
+  const QImage& Page() const { return page_; }
+  MarkTool Tool() const { return tool_; }
+  std::string CurrentGroup() const { return currentGroup_; }
+  std::string SelectedGroup() const { return selectedGroup_; }
+  bool HasGroup(std::string_view group) const;
+  // The marks of a group in view pixels from the visible corner, and their styles.
+  std::vector<QRect> MarksOf(std::string_view group) const;
+  std::vector<int> StylesOf(std::string_view group) const;
+  int MarkCount() const { return static_cast<int>(marks_.size()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Mark {
+    std::string group;
+    QRectF page;  // page pixels
+    int style = 3;
+  };
+  enum class Gesture { None, Draw, Move, Resize };
+  struct Drag {
+    Gesture gesture = Gesture::None;
+    QPoint start;    // view pixels
+    QPointF anchor;  // page pixels: the fixed corner of a resize
+    std::size_t mark = 0;
+    QRectF original;  // page pixels
+    int button = kLeftButton;
+    bool shift = false;
+    bool changed = false;
+  };
+
+  double Scale() const { return zoom_ / 100.0; }
+  QSize ShownSize() const;
+  QPointF PageFromView(QPointF view) const;
+  QRect ViewFromPage(const QRectF& page) const;
+  void UpdateScrollRanges();
+  void ZoomAbout(double percent, QPointF viewPoint);
+  const QPixmap& DisplayPixmap();
+
+  std::optional<std::size_t> MarkAt(QPoint view) const;
+  std::optional<std::size_t> HandleAt(QPoint view, QPointF& anchor) const;
+  void PressToSelect(QMouseEvent* event);
+  void MoveDrag(QPoint view);
+  static QRect DrawnSquare(QPoint start, QPoint end);
+  void FinishDrag(QPoint view);
+  void Report(const Mark& mark, int button, bool shift) const;
+  void UpdateCursor(QPoint view);
+
+  void PaintPage(QPainter& painter, const QRect& exposed);
+  void PaintMarks(QPainter& painter) const;
+  void PaintDrag(QPainter& painter) const;
+
+  std::string file_;
+  QImage page_;
+  QPixmap pagePixmap_;     // the page at 100 %, converted once for fast drawing
+  QPixmap scaledPixmap_;   // the page smoothly scaled to the zoom below 100 %
+  double scaledZoom_ = 0;  // the zoom scaledPixmap_ was made for
+  double zoom_ = 100;
+  MarkTool tool_ = MarkTool::Select;
+  int drawStyle_ = 3;
+  std::vector<Mark> marks_;
+  std::set<std::string, std::less<>> groups_;
+  std::string currentGroup_;
+  std::string selectedGroup_;
+  Drag drag_;
+  QPoint dragPoint_;
+};
+
+}  // namespace markwise

@@ -1,0 +1,23 @@
+#include "gui/progress_bar_widget.h"
+
+#include <algorithm>
+
+namespace markwise {
+
+ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
+  setObjectName("ProgressBar1");
+  setTextVisible(false);
+  setRange(0, 100);
+  setValue(0);
+}
+
+// A maximum of 0 would turn the bar into a busy indicator; 1 keeps it still.
+void ProgressBarWidget::SetMaximum(int maximum) {
+  setRange(0, std::max(1, maximum));
+}
+
+void ProgressBarWidget::SetValue(int value) {
+  setValue(std::clamp(value, 0, maximum()));
+}
+
+}  // namespace markwise

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QProgressBar>
+
+#include "engine/operator_feedback.h"
+
+namespace markwise {
+
+// ProgressBar1: long operations count up to their maximum on it.
+class ProgressBarWidget final : public QProgressBar, public ProgressBar {
+ public:
+  explicit ProgressBarWidget(QWidget* parent = nullptr);
+
+  void SetMaximum(int maximum) override;
+  void SetValue(int value) override;
+};
+
+}  // namespace markwise

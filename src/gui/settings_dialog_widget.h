@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "app/settings_dialog.h"
+#include "engine/settings.h"
+#include "gui/message_box_prompt.h"
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTreeView;
+
+namespace markwise {
+
+class CirclePreview;
+
+// The settings dialog frmSettings ("Configuration Settings"): the working
+// folder chosen by drive and folder tree, the bubble size for new profiles
+// with its preview, the fill threshold and the two processing switches. What
+// is loaded and saved, and in which order, is the app's SettingsDialog; this
+// is its window. Load runs when the dialog is made; exec() shows it modally.
+class SettingsDialogWidget final : public QDialog, public SettingsDialogControls {
+ public:
+  SettingsDialogWidget(AppSettings& settings, SettingsStore& store, QWidget* parent = nullptr);
+  ~SettingsDialogWidget() override;
+
+  // SettingsDialogControls
+  void SetDirInfo(std::string_view text) override;
+  void SetCircleInfo(std::string_view text) override;
+  std::string ShownFolder() const override;
+  void ShowFolder(std::string_view folder) override;
+  int BubbleSize() const override;
+  void SetBubbleSize(int size) override;
+  void SetSizeLabel(std::string_view text) override;
+  double PictureWidth() const override;
+  double PictureHeight() const override;
+  void DrawPreview(const std::array<PreviewCircle, 3>& circles) override;
+  int Threshold() const override;
+  void SetThreshold(int percent) override;
+  void SetThresholdLabel(std::string_view text) override;
+  bool ProcessSingleTicked() const override;
+  void SetProcessSingleTicked(bool ticked) override;
+  bool DisplayDuringProcessTicked() const override;
+  void SetDisplayDuringProcessTicked(bool ticked) override;
+  void CloseDialog() override;
+
+  // Escape, the close box and "&Cancel".
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public:
+  QComboBox& Drive1() const { return *drive1_; }
+  QTreeView& Dir1() const { return *dir1_; }
+  QLabel& lblDirInfo() const { return *lblDirInfo_; }
+  CirclePreview& Picture1() const { return *picture1_; }
+  QLabel& lblSize() const { return *lblSize_; }
+  QScrollBar& HScroll1() const { return *hScroll1_; }
+  QPushButton& cmdReset() const { return *cmdReset_; }
+  QLabel& lblCircleInfo() const { return *lblCircleInfo_; }
+  QLabel& lblThreshold() const { return *lblThreshold_; }
+  QScrollBar& HScroll3() const { return *hScroll3_; }
+  QLabel& Label3() const { return *label3_; }
+  QCheckBox& chkProcessSingle() const { return *chkProcessSingle_; }
+  QCheckBox& chkDisplayDuringProcess() const { return *chkDisplayDuringProcess_; }
+  QPushButton& cmdOK() const { return *cmdOK_; }
+  QPushButton& cmdCancel() const { return *cmdCancel_; }
+
+ private:
+  QGroupBox* BuildWorkingPath();
+  QGroupBox* BuildBubbleSize();
+  QGroupBox* BuildProcessing();
+  void FillDrives();
+  void SelectDrive(const QString& root);
+  void DriveChosen(int index);
+  void ShowFolderInTree(const QString& folder);
+  void SetTabOrder();
+
+  MessageBoxPrompt prompt_{this};
+  QComboBox* drive1_ = nullptr;
+  QTreeView* dir1_ = nullptr;
+  QFileSystemModel* folders_ = nullptr;
+  QLabel* lblDirInfo_ = nullptr;
+  CirclePreview* picture1_ = nullptr;
+  QLabel* lblSize_ = nullptr;
+  QScrollBar* hScroll1_ = nullptr;
+  QPushButton* cmdReset_ = nullptr;
+  QLabel* lblCircleInfo_ = nullptr;
+  QLabel* lblThreshold_ = nullptr;
+  QScrollBar* hScroll3_ = nullptr;
+  QLabel* label3_ = nullptr;
+  QCheckBox* chkProcessSingle_ = nullptr;
+  QCheckBox* chkDisplayDuringProcess_ = nullptr;
+  QPushButton* cmdOK_ = nullptr;
+  QPushButton* cmdCancel_ = nullptr;
+  QString shownFolder_;
+  bool keepFolderInView_ = false;
+  bool saved_ = false;
+  SettingsDialog logic_;
+};
+
+}  // namespace markwise
