@@ -1,5 +1,7 @@
 #include "app/process_run.h"
 
+#include "app/form_save.h"
+
 #include <chrono>
 #include <optional>
 
@@ -201,6 +203,7 @@ std::string ElapsedText(std::int32_t files, std::int64_t seconds) {
 ProcessRunHooks WindowRunHooks(MainWindow& window) {
   ProcessRunHooks hooks;
   hooks.saveProfile = [&window] { return SaveProfile(window); };
+  hooks.saveReviewedForm = [&window] { return SaveReviewedForm(window); };
   return hooks;
 }
 

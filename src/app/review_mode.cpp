@@ -6,6 +6,7 @@
 #include "app/form_review.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
+#include "app/profile_store.h"
 #include "app/review_list.h"
 
 namespace markwise {
@@ -25,16 +26,6 @@ void ShowProfileCounts(MainWindow& window) {
   window.screen.StatusBar1.SetPanelText(
       "File", "Profiles:" + std::to_string(window.state.ProfileCount) +
                   ", Active:" + std::to_string(window.state.ActiveProfileCount));
-}
-
-bool SaveOpenProfile(MainWindow& window) {
-  const Status saved = SaveProfile(window.current, window.screen.chkActive.Checked());
-  if (!saved) {
-    window.profileLog.Write(saved.error(), true);
-    window.screen.MsgBox.Ask(saved.error(), "", PromptButtons::Ok);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ void OnReviewCommand(MainWindow& window, const std::function<bool()>& saveProfil
 }
 
 void OnReviewCommand(MainWindow& window) {
-  OnReviewCommand(window, [&window] { return SaveOpenProfile(window); });
+  OnReviewCommand(window, [&window] { return SaveProfile(window); });
 }
 
 }  // namespace markwise
