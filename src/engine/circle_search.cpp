@@ -27,8 +27,42 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 constexpr std::int32_t kNearRadius = kMargin;
 
 // One searched radius with its sample points in the form the sweep reads them.
+// A point of the long stages read from a CentreWindow: its row there and the
+// shift that brings its pixel to the lowest bit.
+struct WindowPoint {
+  std::uint8_t row;
+  std::uint8_t shift;
+};
+
+// The rows around one centre as 64-bit windows starting `reach` columns left
+// of it. Built once a centre reaches the long stages of the sweep at any
+// radius, so that each of their points costs one shift instead of finding its
+// word and bit again.
+class CentreWindow {
+ public:
+  // Reaches up to the near radius keep every row inside the page's words.
+  void Build(const InkWords& ink, std::int32_t x, std::int32_t y, std::int32_t reach) {
+    for (std::int32_t dy = -reach; dy <= reach; ++dy) {
+      rows_[static_cast<std::size_t>(dy + reach)] = ink.Bits64Near(x - reach, y + dy);
+    }
+    built_ = true;
+  }
+  bool Built() const { return built_; }
+  std::int32_t Hit(const WindowPoint& p) const {
+    return static_cast<std::int32_t>(rows_[p.row] >> p.shift & 1);
+  }
+
+ private:
+  bool built_ = false;
+  std::array<std::uint64_t, 2 * kNearRadius + 1> rows_;
+};
+
+// From this stage on, a centre's points are read from its CentreWindow.
+constexpr std::size_t kWindowStage = 3;
+
 struct SearchRadius {
-  SearchRadius(std::int32_t radius, const InkGrid& grid) : samples(radius) {
+  SearchRadius(std::int32_t radius, const InkGrid& grid, std::int32_t windowReach)
+      : samples(radius) {
     near = std::abs(radius) <= kNearRadius && grid.W() < CircleSamples::kFixedOffsetLimit &&
            grid.H() < CircleSamples::kFixedOffsetLimit;
     const CircleSamples& s = samples;
@@ -38,6 +72,7 @@ struct SearchRadius {
     const bool axial = s.Dx(0) == r && s.Dy(0) == 0 && s.Dx(1) == 0 && s.Dy(1) == r &&
                        s.Dx(2) == -r && s.Dy(2) == 0 && s.Dx(3) == 0 && s.Dy(3) == -r;
     wordWise = near && fixed && axial && radius > 0;
+    windowed = near && windowReach <= kNearRadius && std::abs(radius) <= windowReach;
     for (std::size_t i = 0; i < kSweepPoints; ++i) {
       dx[i] = s.Dx(static_cast<int>(i));
       rowStep[i] = s.Dy(static_cast<int>(i)) * grid.ink.Stride();
@@ -52,16 +87,29 @@ struct SearchRadius {
         if (!s.FixedOffset(i)) literalPoints.push_back(i);
       }
     }
+    if (windowed) ListWindowPoints(windowReach);
+  }
+
+  void ListWindowPoints(std::int32_t reach) {
+    for (std::size_t stage = kWindowStage; stage < kSweepStages.size(); ++stage) {
+      for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
+        if (!samples.FixedOffset(i)) continue;
+        windowPoints[stage].push_back({static_cast<std::uint8_t>(samples.Dy(i) + reach),
+                                       static_cast<std::uint8_t>(63 - (samples.Dx(i) + reach))});
+      }
+    }
   }
 
   CircleSamples samples;
   bool near = false;      // sample points read without bounds checks
   bool wordWise = false;  // the first two stages run on 64 centres at once (r 1 .. 25)
+  bool windowed = false;  // the long stages read their fixed points from a CentreWindow
   std::array<std::int32_t, kSweepPoints> dx{};
   std::array<std::int32_t, kSweepPoints> rowStep{};    // dy in words of InkWords
   std::array<std::uint64_t, kSweepPoints> fixedBit{};  // 1 at a fixed offset, else 0
   std::array<bool, kSweepStages.size()> stageFixed{};
   std::vector<int> literalPoints;  // of the stages not all fixed, the points that are not
+  std::array<std::vector<WindowPoint>, kSweepStages.size()> windowPoints;  // fixed ones
 };
 
 // The points of one stage that lie at fixed offsets from the centre; the
@@ -75,6 +123,13 @@ std::int32_t FixedStageHits(const SearchRadius& radius, const std::uint64_t* cen
     hits += static_cast<std::int32_t>(centre[radius.rowStep[p] + (px >> 6)] >> (63 - (px & 63)) &
                                       radius.fixedBit[p]);
   }
+  return hits;
+}
+
+std::int32_t WindowStageHits(const SearchRadius& radius, const CentreWindow& window,
+                             std::size_t stage) {
+  std::int32_t hits = 0;
+  for (const WindowPoint& p : radius.windowPoints[stage]) hits += window.Hit(p);
   return hits;
 }
 
@@ -96,9 +151,11 @@ std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, s
 }
 
 // The sweep of one centre from the given stage on, with the hits so far: a
-// stage runs only when the hits reach its entry mark.
+// stage runs only when the hits reach its entry mark. The long stages read
+// from the window, when one is given, building it on first use.
 std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t x, std::int32_t y,
-                   std::int32_t hits, std::size_t fromStage) {
+                   std::int32_t hits, std::size_t fromStage, CentreWindow* window,
+                   std::int32_t windowReach) {
   const CircleSamples& s = radius.samples;
   for (std::size_t stage = fromStage; stage < kSweepStages.size(); ++stage) {
     const SweepStage& points = kSweepStages[stage];
@@ -107,7 +164,12 @@ std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t
       for (int i = points.first; i < points.end; ++i) hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
       continue;
     }
-    hits += FixedStageHits(radius, ink.Row(y), x, points);
+    if (window != nullptr && radius.windowed && stage >= kWindowStage) {
+      if (!window->Built()) window->Build(ink, x, y, windowReach);
+      hits += WindowStageHits(radius, *window, stage);
+    } else {
+      hits += FixedStageHits(radius, ink.Row(y), x, points);
+    }
     if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, points);
   }
   return hits;
@@ -139,9 +201,10 @@ class Search {
  public:
   Search(const InkGrid& grid, std::int16_t verariZize)
       : grid_(grid),
-        profile_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
-        radii_{SearchRadius(verariZize - 1, grid), SearchRadius(verariZize, grid),
-               SearchRadius(verariZize + 1, grid)} {}
+        reach_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
+        profile_(reach_),
+        radii_{SearchRadius(verariZize - 1, grid, reach_), SearchRadius(verariZize, grid, reach_),
+               SearchRadius(verariZize + 1, grid, reach_)} {}
 
   // Row by row, 64 columns at a time; the caller restores the scan order.
   std::vector<CircleCandidate> Run() {
@@ -217,14 +280,14 @@ class Search {
     return two & (three | second);
   }
 
-  // The rest of the sweep, centre by centre; a centre scoring at more than
-  // one radius has its rings sorted once.
+  // The rest of the sweep, centre by centre; a centre going on at more than
+  // one radius has its window built and its rings sorted once.
   void FinishWord(std::int32_t k, std::int32_t y, const std::array<std::uint64_t, 3>& third) {
     ForEachLane(third[0] | third[1] | third[2], [&](int lane) {
-      RingCache rings;
+      CentreCache cache;
       for (std::size_t i = 0; i < radii_.size(); ++i) {
         if ((third[i] & (kTopBit >> lane)) == 0) continue;
-        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &rings);
+        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &cache);
       }
     });
   }
@@ -238,14 +301,16 @@ class Search {
     }
   }
 
-  struct RingCache {
+  struct CentreCache {
+    CentreWindow window;
     bool tried = false;
     std::optional<RingProfile::Rings> rings;
   };
 
   void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
-                 std::size_t fromStage, RingCache* cache) {
-    hits = Sweep(grid_.ink, radius, x, y, hits, fromStage);
+                 std::size_t fromStage, CentreCache* cache) {
+    hits = Sweep(grid_.ink, radius, x, y, hits, fromStage,
+                 cache != nullptr ? &cache->window : nullptr, reach_);
     if (hits < kEnoughHits) return;
     const std::int32_t r = radius.samples.radius();
     if (cache != nullptr && !cache->tried) {
@@ -257,6 +322,7 @@ class Search {
   }
 
   const InkGrid& grid_;
+  std::int32_t reach_;  // the largest radius searched
   RingProfile profile_;
   std::array<SearchRadius, 3> radii_;
   std::array<FirstStages, 3> word_;  // the first two stages of the current word
