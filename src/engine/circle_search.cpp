@@ -197,6 +197,42 @@ std::vector<std::uint64_t> OpenColumns(const InkGrid& grid) {
   return open;
 }
 
+// Which words of each row hold ink: bit k % 64 of chunk k / 64 for word k.
+// Lets the search pass over the words of a row that no first-stage point can
+// reach without reading them.
+class WordOccupancy {
+ public:
+  // Rows 0 .. Rows(), the white row above the page included.
+  explicit WordOccupancy(const InkWords& ink)
+      : chunks_(static_cast<std::size_t>(ink.WordsPerRow() + 63) / 64),
+        masks_((static_cast<std::size_t>(ink.Rows()) + 1) * chunks_) {
+    for (std::int32_t y = 0; y <= ink.Rows(); ++y) {
+      const std::uint64_t* row = ink.Row(y);
+      for (std::size_t j = 0; j < chunks_; ++j) {
+        const auto first = static_cast<std::int32_t>(j * 64);
+        const std::int32_t count = std::min(64, ink.WordsPerRow() - first);
+        std::uint64_t mask = 0;
+        for (std::int32_t b = 0; b < count; ++b) {
+          mask |= std::uint64_t{row[first + b] != 0} << b;
+        }
+        Row(y)[j] = mask;
+      }
+    }
+  }
+  std::size_t Chunks() const { return chunks_; }
+  const std::uint64_t* Row(std::int32_t y) const {
+    return masks_.data() + static_cast<std::size_t>(y) * chunks_;
+  }
+
+ private:
+  std::uint64_t* Row(std::int32_t y) {
+    return masks_.data() + static_cast<std::size_t>(y) * chunks_;
+  }
+
+  std::size_t chunks_;
+  std::vector<std::uint64_t> masks_;
+};
+
 class Search {
  public:
   Search(const InkGrid& grid, std::int16_t verariZize)
@@ -209,53 +245,97 @@ class Search {
   // Row by row, 64 columns at a time; the caller restores the scan order.
   std::vector<CircleCandidate> Run() {
     const std::vector<std::uint64_t> open = OpenColumns(grid_);
+    const bool wordWise =
+        std::all_of(radii_.begin(), radii_.end(), [](const SearchRadius& r) { return r.wordWise; });
+    std::optional<WordOccupancy> occupied;
+    if (wordWise) occupied.emplace(grid_.ink);
+    std::vector<std::uint64_t> words;
     for (std::int32_t y = kMargin; y <= grid_.H() - kMargin; ++y) {
-      if (!grid_.EmptyRow[static_cast<std::size_t>(y)]) SearchRow(y, open);
+      if (grid_.EmptyRow[static_cast<std::size_t>(y)]) continue;
+      if (occupied) {
+        ReachableWords(*occupied, y, words);
+      } else {
+        words.assign(static_cast<std::size_t>(grid_.ink.WordsPerRow() + 63) / 64,
+                     ~std::uint64_t{0});
+      }
+      SearchRow(y, open, words);
     }
     return std::move(found_);
   }
 
  private:
-  void SearchRow(std::int32_t y, const std::vector<std::uint64_t>& open) {
+  // The words of row y where a centre may have two of its first four points
+  // on ink, judged by which words hold ink: the point right of a centre lies
+  // in its word or the next, the point left in its word or the one before,
+  // the points straight up and down in its word of rows y+r and y-r.
+  void ReachableWords(const WordOccupancy& occupied, std::int32_t y,
+                      std::vector<std::uint64_t>& words) const {
+    const std::size_t chunks = occupied.Chunks();
+    words.assign(chunks, 0);
+    const std::uint64_t* row = occupied.Row(y);
+    for (std::size_t j = 0; j < chunks; ++j) {
+      const std::uint64_t next = j + 1 < chunks ? row[j + 1] << 63 : 0;
+      const std::uint64_t before = j > 0 ? row[j - 1] >> 63 : 0;
+      const std::uint64_t a = row[j] | (row[j] >> 1) | next;
+      const std::uint64_t b = row[j] | (row[j] << 1) | before;
+      for (const SearchRadius& radius : radii_) {
+        const std::int32_t r = radius.samples.radius();
+        const std::uint64_t c = occupied.Row(y + r)[j], d = occupied.Row(y - r)[j];
+        words[j] |= (a & b) | (c & d) | ((a | b) & (c | d));
+      }
+    }
+  }
+
+  void SearchRow(std::int32_t y, const std::vector<std::uint64_t>& open,
+                 const std::vector<std::uint64_t>& words) {
     const InkWords& ink = grid_.ink;
-    const std::uint64_t* row = ink.Row(y);
     std::array<const std::uint64_t*, 3> above{}, below{};
     for (std::size_t i = 0; i < radii_.size(); ++i) {
       if (!radii_[i].wordWise) continue;
       above[i] = ink.Row(y + radii_[i].samples.radius());
       below[i] = ink.Row(y - radii_[i].samples.radius());
     }
-    for (std::int32_t k = 0; k < ink.WordsPerRow(); ++k) {
-      const std::uint64_t centres = open[static_cast<std::size_t>(k)] & ~row[k];  // white ones
-      if (centres == 0) continue;
-      // With no ink within 64 columns on the centre row, only the points
-      // straight above and below can score.
-      const bool quiet = (row[k - 1] | row[k] | row[k + 1]) == 0;
-      // Which centres of the word go on to the third stage, per radius; the
-      // points of the first two stages are kept in word_ only for those.
-      std::array<std::uint64_t, 3> third{};
-      for (std::size_t i = 0; i < radii_.size(); ++i) {
-        const SearchRadius& radius = radii_[i];
-        if (!radius.wordWise) {
-          ForEachLane(centres,
-                      [&](int lane) { TryCentre(radius, k * 64 + lane, y, 0, 0, nullptr); });
-          continue;
-        }
-        const std::uint64_t c = above[i][k], d = below[i][k];
-        if (quiet) {
-          if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
-          continue;
-        }
-        // Pixels x+r and x-r of the centre row, 0 < r < 64.
-        const auto r = static_cast<unsigned>(radius.samples.radius());
-        const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
-        const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
-        if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
-          third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
-        }
+    for (std::size_t j = 0; j < words.size(); ++j) {
+      for (std::uint64_t left = words[j]; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::int32_t>(j * 64) + std::countr_zero(left);
+        if (k >= ink.WordsPerRow()) break;
+        SearchWord(y, k, open[static_cast<std::size_t>(k)], above, below);
       }
-      if ((third[0] | third[1] | third[2]) != 0) FinishWord(k, y, third);
     }
+  }
+
+  void SearchWord(std::int32_t y, std::int32_t k, std::uint64_t open,
+                  const std::array<const std::uint64_t*, 3>& above,
+                  const std::array<const std::uint64_t*, 3>& below) {
+    const std::uint64_t* row = grid_.ink.Row(y);
+    const std::uint64_t centres = open & ~row[k];  // white ones
+    if (centres == 0) return;
+    // With no ink within 64 columns on the centre row, only the points
+    // straight above and below can score.
+    const bool quiet = (row[k - 1] | row[k] | row[k + 1]) == 0;
+    // Which centres of the word go on to the third stage, per radius; the
+    // points of the first two stages are kept in word_ only for those.
+    std::array<std::uint64_t, 3> third{};
+    for (std::size_t i = 0; i < radii_.size(); ++i) {
+      const SearchRadius& radius = radii_[i];
+      if (!radius.wordWise) {
+        ForEachLane(centres, [&](int lane) { TryCentre(radius, k * 64 + lane, y, 0, 0, nullptr); });
+        continue;
+      }
+      const std::uint64_t c = above[i][k], d = below[i][k];
+      if (quiet) {
+        if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
+        continue;
+      }
+      // Pixels x+r and x-r of the centre row, 0 < r < 64.
+      const auto r = static_cast<unsigned>(radius.samples.radius());
+      const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
+      const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
+      if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
+        third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
+      }
+    }
+    if ((third[0] | third[1] | third[2]) != 0) FinishWord(k, y, third);
   }
 
   // Centres with at least two of the four first points on ink go on to the
