@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
 #include "engine/circle_samples.h"
 #include "engine/ink_words.h"
+#include "engine/numeric.h"
 #include "engine/ring_profile.h"
 
 namespace markwise {
@@ -60,6 +62,27 @@ class CentreWindow {
 // From this stage on, a centre's points are read from its CentreWindow.
 constexpr std::size_t kWindowStage = 3;
 
+// rnd(c + v) for an offset v on (or a rounding error away from) a half, as
+// CircleSamples places such a coordinate, for centre coordinates 0 ..
+// coordinates. Each is worked out on first use and kept: the search asks for
+// the same few columns and rows many times, but for only a few of them.
+class LiteralPlaces {
+ public:
+  LiteralPlaces(double v, std::int32_t coordinates)
+      : v_(v), places_(static_cast<std::size_t>(coordinates) + 1, kUnknown) {}
+  double Offset() const { return v_; }
+  std::int32_t At(std::int32_t c) const {
+    std::int32_t& place = places_[static_cast<std::size_t>(c)];
+    if (place == kUnknown) place = static_cast<std::int32_t>(RoundHalfEven(c + v_));
+    return place;
+  }
+
+ private:
+  static constexpr std::int32_t kUnknown = INT32_MIN;
+  double v_;
+  mutable std::vector<std::int32_t> places_;  // the cache of a const search
+};
+
 struct SearchRadius {
   SearchRadius(std::int32_t radius, const InkGrid& grid, std::int32_t windowReach)
       : samples(radius) {
@@ -84,10 +107,34 @@ struct SearchRadius {
       stageFixed[stage] = true;
       for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
         stageFixed[stage] = stageFixed[stage] && s.FixedOffset(i);
-        if (!s.FixedOffset(i)) literalPoints.push_back(i);
       }
     }
+    if (near) ListLiteralPoints(std::max(grid.W(), grid.H()));
     if (windowed) ListWindowPoints(windowReach);
+  }
+
+  // A literal coordinate depends on nothing but the centre's coordinate and
+  // the unrounded offset, so points sharing an offset share one table.
+  void ListLiteralPoints(std::int32_t coordinates) {
+    const auto table = [&](double v) {
+      const auto same = [v](const LiteralPlaces& places) { return places.Offset() == v; };
+      const auto found = std::find_if(literalPlaces.begin(), literalPlaces.end(), same);
+      if (found != literalPlaces.end()) {
+        return static_cast<std::int32_t>(found - literalPlaces.begin());
+      }
+      literalPlaces.emplace_back(v, coordinates);
+      return static_cast<std::int32_t>(literalPlaces.size() - 1);
+    };
+    for (std::size_t stage = 0; stage < kSweepStages.size(); ++stage) {
+      for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
+        if (samples.FixedOffset(i)) continue;
+        LiteralPoint& p = literalPoints[stage].emplace_back();
+        p.dx = samples.Dx(i);
+        p.dy = samples.Dy(i);
+        if (samples.LiteralX(i)) p.xPlaces = table(samples.ExactDx(i));
+        if (samples.LiteralY(i)) p.yPlaces = table(samples.ExactDy(i));
+      }
+    }
   }
 
   void ListWindowPoints(std::int32_t reach) {
@@ -108,7 +155,14 @@ struct SearchRadius {
   std::array<std::int32_t, kSweepPoints> rowStep{};    // dy in words of InkWords
   std::array<std::uint64_t, kSweepPoints> fixedBit{};  // 1 at a fixed offset, else 0
   std::array<bool, kSweepStages.size()> stageFixed{};
-  std::vector<int> literalPoints;  // of the stages not all fixed, the points that are not
+  // A point not at a fixed offset: where a coordinate of it is literal, its
+  // place for each centre coordinate is in literalPlaces.
+  struct LiteralPoint {
+    std::int32_t dx = 0, dy = 0;
+    std::int32_t xPlaces = -1, yPlaces = -1;
+  };
+  std::array<std::vector<LiteralPoint>, kSweepStages.size()> literalPoints;  // near radii only
+  std::vector<LiteralPlaces> literalPlaces;
   std::array<std::vector<WindowPoint>, kSweepStages.size()> windowPoints;  // fixed ones
 };
 
@@ -133,19 +187,16 @@ std::int32_t WindowStageHits(const SearchRadius& radius, const CentreWindow& win
   return hits;
 }
 
-// The points of a stage that are computed for each centre.
+// The points of a stage that are not at fixed offsets.
 std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, std::int32_t x,
-                              std::int32_t y, const SweepStage& stage) {
-  const CircleSamples& s = radius.samples;
+                              std::int32_t y, std::size_t stage) {
   std::int32_t hits = 0;
-  for (const int i : radius.literalPoints) {
-    if (i < stage.first || i >= stage.end) continue;
-    const std::int64_t px = s.X(x, i), py = s.Y(y, i);
-    if (radius.near) {
-      hits += ink.InkNear(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)) ? 1 : 0;
-    } else {
-      hits += ink.Ink(px, py) ? 1 : 0;
-    }
+  for (const SearchRadius::LiteralPoint& p : radius.literalPoints[stage]) {
+    const auto place = [&radius](std::int32_t table, std::int32_t c, std::int32_t offset) {
+      if (table < 0) return c + offset;
+      return radius.literalPlaces[static_cast<std::size_t>(table)].At(c);
+    };
+    hits += ink.InkNear(place(p.xPlaces, x, p.dx), place(p.yPlaces, y, p.dy)) ? 1 : 0;
   }
   return hits;
 }
@@ -170,7 +221,7 @@ std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t
     } else {
       hits += FixedStageHits(radius, ink.Row(y), x, points);
     }
-    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, points);
+    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, stage);
   }
   return hits;
 }
