@@ -28,7 +28,6 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 // bounds checks. Larger radii take the checked reads.
 constexpr std::int32_t kNearRadius = kMargin;
 
-// One searched radius with its sample points in the form the sweep reads them.
 // A point of the long stages read from a CentreWindow: its row there and the
 // shift that brings its pixel to the lowest bit.
 struct WindowPoint {
@@ -83,6 +82,7 @@ class LiteralPlaces {
   mutable std::vector<std::int32_t> places_;  // the cache of a const search
 };
 
+// One searched radius with its sample points in the form the sweep reads them.
 struct SearchRadius {
   SearchRadius(std::int32_t radius, const InkGrid& grid, std::int32_t windowReach)
       : samples(radius) {
