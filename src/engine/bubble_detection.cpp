@@ -14,46 +14,61 @@ namespace markwise {
 
 namespace {
 
-std::vector<std::uint64_t> MaskOfColumns(std::int32_t words, std::int64_t first,
-                                         std::int64_t last) {
-  std::vector<std::uint64_t> mask(static_cast<std::size_t>(words));
-  for (std::int32_t k = 0; k < words; ++k)
-    mask[static_cast<std::size_t>(k)] = ColumnMask(k, first, last);
-  return mask;
-}
-
 // A gap is never filled twice over: filling x needs ink at x+1, which then
 // needs no filling. So a scan that fills as it goes gives the same as filling
-// from the unchanged row, all 64 pixels of a word at a time.
-struct RowBridge {
-  std::vector<std::uint64_t> fillable;  // x = 1 .. W-2
-  std::vector<std::uint64_t> runEnds;   // x = 1 .. W-3: white here after ink ends a run
+// from the unchanged row, all 64 pixels of a word at a time. The white guard
+// word left of column 0 and the white columns from W on keep the ends right
+// by themselves: x = 0 and x = W-1 lack an ink neighbour on one side.
+class RowBridge {
+ public:
+  explicit RowBridge(std::int32_t W)
+      : lastScanned(std::max(0, W - 3) / 64), lastRunEnds(ColumnMask(lastScanned, 1, W - 3)) {}
 
-  RowBridge(std::int32_t words, std::int32_t W)
-      : fillable(MaskOfColumns(words, 1, W - 2)), runEnds(MaskOfColumns(words, 1, W - 3)) {}
+  std::int32_t lastScanned;   // the word holding x = W-3
+  std::uint64_t lastRunEnds;  // its columns up to W-3
 
-  // Bridges one row; true when a run of ink ends within the scan. The row's
-  // guard words are white, so the ends need no care.
+  // Bridges one row; true when a run of ink ends within the scan (white at
+  // x = 1 .. W-3 after ink).
   bool Bridge(std::uint64_t* row, std::int32_t words) const {
-    std::uint64_t before = 0, after = 0, ended = 0;  // word k-1 before and after bridging
-    for (std::int32_t k = 0; k < words; ++k) {
-      const auto w = static_cast<std::size_t>(k);
-      const std::uint64_t current = row[k];
-      const std::uint64_t left = (current >> 1) | (before << 63);       // pixel x-1 at x
-      const std::uint64_t right = (current << 1) | (row[k + 1] >> 63);  // pixel x+1 at x
-      const std::uint64_t bridged = current | (left & right & fillable[w]);
-      ended |= ((bridged >> 1) | (after << 63)) & ~bridged & runEnds[w];
-      row[k] = bridged;
-      before = current;
-      after = bridged;
-    }
+    Carry carry;
+    std::uint64_t ended = 0;
+    std::int32_t k = 0;
+    for (; k < std::min(lastScanned, words); ++k) ended |= Step(row, k, carry);
+    if (k < words) ended |= Step(row, k++, carry) & lastRunEnds;
+    for (; k < words; ++k) Step(row, k, carry);
     return ended != 0;
+  }
+
+ private:
+  struct Carry {
+    std::uint64_t before = 0;  // word k-1 before bridging
+    std::uint64_t after = 0;   // and after
+  };
+
+  // Bridges word k; returns where runs of ink end in it.
+  static std::uint64_t Step(std::uint64_t* row, std::int32_t k, Carry& carry) {
+    const std::uint64_t current = row[k];
+    // Most words of a form are white: nothing is filled in them (each of
+    // their pixels has a white neighbour inside the word), and a run of ink
+    // can only end at their first pixel.
+    if (current == 0) {
+      const std::uint64_t ends = carry.after << 63;
+      carry = {};
+      return ends;
+    }
+    const std::uint64_t left = (current >> 1) | (carry.before << 63);  // pixel x-1 at x
+    const std::uint64_t right = (current << 1) | (row[k + 1] >> 63);   // pixel x+1 at x
+    const std::uint64_t bridged = current | (left & right);
+    const std::uint64_t ends = ((bridged >> 1) | (carry.after << 63)) & ~bridged;
+    row[k] = bridged;
+    carry = {current, bridged};
+    return ends;
   }
 };
 
 void BridgeRows(InkGrid& grid) {
   InkWords& ink = grid.ink;
-  RowBridge bridge(ink.WordsPerRow(), grid.W());
+  const RowBridge bridge(grid.W());
   for (std::int32_t y = 0; y < grid.H(); ++y) {
     grid.EmptyRow[static_cast<std::size_t>(y)] = !bridge.Bridge(ink.Row(y), ink.WordsPerRow());
   }

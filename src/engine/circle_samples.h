@@ -47,6 +47,12 @@ class CircleSamples {
   bool FixedOffset(int i) const { return !xs_[Index(i)].literal && !ys_[Index(i)].literal; }
   std::int32_t Dx(int i) const { return xs_[Index(i)].offset; }
   std::int32_t Dy(int i) const { return ys_[Index(i)].offset; }
+  // Whether one coordinate of point i is computed literally, and its
+  // unrounded offset r cos a or r sin a; points sharing an offset share X or Y.
+  bool LiteralX(int i) const { return xs_[Index(i)].literal; }
+  bool LiteralY(int i) const { return ys_[Index(i)].literal; }
+  double ExactDx(int i) const { return xs_[Index(i)].v; }
+  double ExactDy(int i) const { return ys_[Index(i)].v; }
 
   static constexpr std::int64_t kFixedOffsetLimit = std::int64_t{1} << 22;
 

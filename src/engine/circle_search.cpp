@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
 #include "engine/circle_samples.h"
 #include "engine/ink_words.h"
+#include "engine/numeric.h"
 #include "engine/ring_profile.h"
 
 namespace markwise {
@@ -26,9 +28,64 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 // bounds checks. Larger radii take the checked reads.
 constexpr std::int32_t kNearRadius = kMargin;
 
+// A point of the long stages read from a CentreWindow: its row there and the
+// shift that brings its pixel to the lowest bit.
+struct WindowPoint {
+  std::uint8_t row;
+  std::uint8_t shift;
+};
+
+// The rows around one centre as 64-bit windows starting `reach` columns left
+// of it. Built once a centre reaches the long stages of the sweep at any
+// radius, so that each of their points costs one shift instead of finding its
+// word and bit again.
+class CentreWindow {
+ public:
+  // Reaches up to the near radius keep every row inside the page's words.
+  void Build(const InkWords& ink, std::int32_t x, std::int32_t y, std::int32_t reach) {
+    for (std::int32_t dy = -reach; dy <= reach; ++dy) {
+      rows_[static_cast<std::size_t>(dy + reach)] = ink.Bits64Near(x - reach, y + dy);
+    }
+    built_ = true;
+  }
+  bool Built() const { return built_; }
+  std::int32_t Hit(const WindowPoint& p) const {
+    return static_cast<std::int32_t>(rows_[p.row] >> p.shift & 1);
+  }
+
+ private:
+  bool built_ = false;
+  std::array<std::uint64_t, 2 * kNearRadius + 1> rows_;
+};
+
+// From this stage on, a centre's points are read from its CentreWindow.
+constexpr std::size_t kWindowStage = 3;
+
+// rnd(c + v) for an offset v on (or a rounding error away from) a half, as
+// CircleSamples places such a coordinate, for centre coordinates 0 ..
+// coordinates. Each is worked out on first use and kept: the search asks for
+// the same few columns and rows many times, but for only a few of them.
+class LiteralPlaces {
+ public:
+  LiteralPlaces(double v, std::int32_t coordinates)
+      : v_(v), places_(static_cast<std::size_t>(coordinates) + 1, kUnknown) {}
+  double Offset() const { return v_; }
+  std::int32_t At(std::int32_t c) const {
+    std::int32_t& place = places_[static_cast<std::size_t>(c)];
+    if (place == kUnknown) place = static_cast<std::int32_t>(RoundHalfEven(c + v_));
+    return place;
+  }
+
+ private:
+  static constexpr std::int32_t kUnknown = INT32_MIN;
+  double v_;
+  mutable std::vector<std::int32_t> places_;  // the cache of a const search
+};
+
 // One searched radius with its sample points in the form the sweep reads them.
 struct SearchRadius {
-  SearchRadius(std::int32_t radius, const InkGrid& grid) : samples(radius) {
+  SearchRadius(std::int32_t radius, const InkGrid& grid, std::int32_t windowReach)
+      : samples(radius) {
     near = std::abs(radius) <= kNearRadius && grid.W() < CircleSamples::kFixedOffsetLimit &&
            grid.H() < CircleSamples::kFixedOffsetLimit;
     const CircleSamples& s = samples;
@@ -38,6 +95,7 @@ struct SearchRadius {
     const bool axial = s.Dx(0) == r && s.Dy(0) == 0 && s.Dx(1) == 0 && s.Dy(1) == r &&
                        s.Dx(2) == -r && s.Dy(2) == 0 && s.Dx(3) == 0 && s.Dy(3) == -r;
     wordWise = near && fixed && axial && radius > 0;
+    windowed = near && windowReach <= kNearRadius && std::abs(radius) <= windowReach;
     for (std::size_t i = 0; i < kSweepPoints; ++i) {
       dx[i] = s.Dx(static_cast<int>(i));
       rowStep[i] = s.Dy(static_cast<int>(i)) * grid.ink.Stride();
@@ -49,7 +107,42 @@ struct SearchRadius {
       stageFixed[stage] = true;
       for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
         stageFixed[stage] = stageFixed[stage] && s.FixedOffset(i);
-        if (!s.FixedOffset(i)) literalPoints.push_back(i);
+      }
+    }
+    if (near) ListLiteralPoints(std::max(grid.W(), grid.H()));
+    if (windowed) ListWindowPoints(windowReach);
+  }
+
+  // A literal coordinate depends on nothing but the centre's coordinate and
+  // the unrounded offset, so points sharing an offset share one table.
+  void ListLiteralPoints(std::int32_t coordinates) {
+    const auto table = [&](double v) {
+      const auto same = [v](const LiteralPlaces& places) { return places.Offset() == v; };
+      const auto found = std::find_if(literalPlaces.begin(), literalPlaces.end(), same);
+      if (found != literalPlaces.end()) {
+        return static_cast<std::int32_t>(found - literalPlaces.begin());
+      }
+      literalPlaces.emplace_back(v, coordinates);
+      return static_cast<std::int32_t>(literalPlaces.size() - 1);
+    };
+    for (std::size_t stage = 0; stage < kSweepStages.size(); ++stage) {
+      for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
+        if (samples.FixedOffset(i)) continue;
+        LiteralPoint& p = literalPoints[stage].emplace_back();
+        p.dx = samples.Dx(i);
+        p.dy = samples.Dy(i);
+        if (samples.LiteralX(i)) p.xPlaces = table(samples.ExactDx(i));
+        if (samples.LiteralY(i)) p.yPlaces = table(samples.ExactDy(i));
+      }
+    }
+  }
+
+  void ListWindowPoints(std::int32_t reach) {
+    for (std::size_t stage = kWindowStage; stage < kSweepStages.size(); ++stage) {
+      for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
+        if (!samples.FixedOffset(i)) continue;
+        windowPoints[stage].push_back({static_cast<std::uint8_t>(samples.Dy(i) + reach),
+                                       static_cast<std::uint8_t>(63 - (samples.Dx(i) + reach))});
       }
     }
   }
@@ -57,11 +150,20 @@ struct SearchRadius {
   CircleSamples samples;
   bool near = false;      // sample points read without bounds checks
   bool wordWise = false;  // the first two stages run on 64 centres at once (r 1 .. 25)
+  bool windowed = false;  // the long stages read their fixed points from a CentreWindow
   std::array<std::int32_t, kSweepPoints> dx{};
   std::array<std::int32_t, kSweepPoints> rowStep{};    // dy in words of InkWords
   std::array<std::uint64_t, kSweepPoints> fixedBit{};  // 1 at a fixed offset, else 0
   std::array<bool, kSweepStages.size()> stageFixed{};
-  std::vector<int> literalPoints;  // of the stages not all fixed, the points that are not
+  // A point not at a fixed offset: where a coordinate of it is literal, its
+  // place for each centre coordinate is in literalPlaces.
+  struct LiteralPoint {
+    std::int32_t dx = 0, dy = 0;
+    std::int32_t xPlaces = -1, yPlaces = -1;
+  };
+  std::array<std::vector<LiteralPoint>, kSweepStages.size()> literalPoints;  // near radii only
+  std::vector<LiteralPlaces> literalPlaces;
+  std::array<std::vector<WindowPoint>, kSweepStages.size()> windowPoints;  // fixed ones
 };
 
 // The points of one stage that lie at fixed offsets from the centre; the
@@ -78,27 +180,33 @@ std::int32_t FixedStageHits(const SearchRadius& radius, const std::uint64_t* cen
   return hits;
 }
 
-// The points of a stage that are computed for each centre.
-std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, std::int32_t x,
-                              std::int32_t y, const SweepStage& stage) {
-  const CircleSamples& s = radius.samples;
+std::int32_t WindowStageHits(const SearchRadius& radius, const CentreWindow& window,
+                             std::size_t stage) {
   std::int32_t hits = 0;
-  for (const int i : radius.literalPoints) {
-    if (i < stage.first || i >= stage.end) continue;
-    const std::int64_t px = s.X(x, i), py = s.Y(y, i);
-    if (radius.near) {
-      hits += ink.InkNear(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)) ? 1 : 0;
-    } else {
-      hits += ink.Ink(px, py) ? 1 : 0;
-    }
+  for (const WindowPoint& p : radius.windowPoints[stage]) hits += window.Hit(p);
+  return hits;
+}
+
+// The points of a stage that are not at fixed offsets.
+std::int32_t LiteralStageHits(const InkWords& ink, const SearchRadius& radius, std::int32_t x,
+                              std::int32_t y, std::size_t stage) {
+  std::int32_t hits = 0;
+  for (const SearchRadius::LiteralPoint& p : radius.literalPoints[stage]) {
+    const auto place = [&radius](std::int32_t table, std::int32_t c, std::int32_t offset) {
+      if (table < 0) return c + offset;
+      return radius.literalPlaces[static_cast<std::size_t>(table)].At(c);
+    };
+    hits += ink.InkNear(place(p.xPlaces, x, p.dx), place(p.yPlaces, y, p.dy)) ? 1 : 0;
   }
   return hits;
 }
 
 // The sweep of one centre from the given stage on, with the hits so far: a
-// stage runs only when the hits reach its entry mark.
+// stage runs only when the hits reach its entry mark. The long stages read
+// from the window, when one is given, building it on first use.
 std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t x, std::int32_t y,
-                   std::int32_t hits, std::size_t fromStage) {
+                   std::int32_t hits, std::size_t fromStage, CentreWindow* window,
+                   std::int32_t windowReach) {
   const CircleSamples& s = radius.samples;
   for (std::size_t stage = fromStage; stage < kSweepStages.size(); ++stage) {
     const SweepStage& points = kSweepStages[stage];
@@ -107,8 +215,13 @@ std::int32_t Sweep(const InkWords& ink, const SearchRadius& radius, std::int32_t
       for (int i = points.first; i < points.end; ++i) hits += ink.Ink(s.X(x, i), s.Y(y, i)) ? 1 : 0;
       continue;
     }
-    hits += FixedStageHits(radius, ink.Row(y), x, points);
-    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, points);
+    if (window != nullptr && radius.windowed && stage >= kWindowStage) {
+      if (!window->Built()) window->Build(ink, x, y, windowReach);
+      hits += WindowStageHits(radius, *window, stage);
+    } else {
+      hits += FixedStageHits(radius, ink.Row(y), x, points);
+    }
+    if (!radius.stageFixed[stage]) hits += LiteralStageHits(ink, radius, x, y, stage);
   }
   return hits;
 }
@@ -135,64 +248,145 @@ std::vector<std::uint64_t> OpenColumns(const InkGrid& grid) {
   return open;
 }
 
+// Which words of each row hold ink: bit k % 64 of chunk k / 64 for word k.
+// Lets the search pass over the words of a row that no first-stage point can
+// reach without reading them.
+class WordOccupancy {
+ public:
+  // Rows 0 .. Rows(), the white row above the page included.
+  explicit WordOccupancy(const InkWords& ink)
+      : chunks_(static_cast<std::size_t>(ink.WordsPerRow() + 63) / 64),
+        masks_((static_cast<std::size_t>(ink.Rows()) + 1) * chunks_) {
+    for (std::int32_t y = 0; y <= ink.Rows(); ++y) {
+      const std::uint64_t* row = ink.Row(y);
+      for (std::size_t j = 0; j < chunks_; ++j) {
+        const auto first = static_cast<std::int32_t>(j * 64);
+        const std::int32_t count = std::min(64, ink.WordsPerRow() - first);
+        std::uint64_t mask = 0;
+        for (std::int32_t b = 0; b < count; ++b) {
+          mask |= std::uint64_t{row[first + b] != 0} << b;
+        }
+        Row(y)[j] = mask;
+      }
+    }
+  }
+  std::size_t Chunks() const { return chunks_; }
+  const std::uint64_t* Row(std::int32_t y) const {
+    return masks_.data() + static_cast<std::size_t>(y) * chunks_;
+  }
+
+ private:
+  std::uint64_t* Row(std::int32_t y) {
+    return masks_.data() + static_cast<std::size_t>(y) * chunks_;
+  }
+
+  std::size_t chunks_;
+  std::vector<std::uint64_t> masks_;
+};
+
 class Search {
  public:
   Search(const InkGrid& grid, std::int16_t verariZize)
       : grid_(grid),
-        profile_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
-        radii_{SearchRadius(verariZize - 1, grid), SearchRadius(verariZize, grid),
-               SearchRadius(verariZize + 1, grid)} {}
+        reach_(std::max(std::abs(verariZize - 1), std::abs(verariZize + 1))),
+        profile_(reach_),
+        radii_{SearchRadius(verariZize - 1, grid, reach_), SearchRadius(verariZize, grid, reach_),
+               SearchRadius(verariZize + 1, grid, reach_)} {}
 
   // Row by row, 64 columns at a time; the caller restores the scan order.
   std::vector<CircleCandidate> Run() {
     const std::vector<std::uint64_t> open = OpenColumns(grid_);
+    const bool wordWise =
+        std::all_of(radii_.begin(), radii_.end(), [](const SearchRadius& r) { return r.wordWise; });
+    std::optional<WordOccupancy> occupied;
+    if (wordWise) occupied.emplace(grid_.ink);
+    std::vector<std::uint64_t> words;
     for (std::int32_t y = kMargin; y <= grid_.H() - kMargin; ++y) {
-      if (!grid_.EmptyRow[static_cast<std::size_t>(y)]) SearchRow(y, open);
+      if (grid_.EmptyRow[static_cast<std::size_t>(y)]) continue;
+      if (occupied) {
+        ReachableWords(*occupied, y, words);
+      } else {
+        words.assign(static_cast<std::size_t>(grid_.ink.WordsPerRow() + 63) / 64,
+                     ~std::uint64_t{0});
+      }
+      SearchRow(y, open, words);
     }
     return std::move(found_);
   }
 
  private:
-  void SearchRow(std::int32_t y, const std::vector<std::uint64_t>& open) {
+  // The words of row y where a centre may have two of its first four points
+  // on ink, judged by which words hold ink: the point right of a centre lies
+  // in its word or the next, the point left in its word or the one before,
+  // the points straight up and down in its word of rows y+r and y-r.
+  void ReachableWords(const WordOccupancy& occupied, std::int32_t y,
+                      std::vector<std::uint64_t>& words) const {
+    const std::size_t chunks = occupied.Chunks();
+    words.assign(chunks, 0);
+    const std::uint64_t* row = occupied.Row(y);
+    for (std::size_t j = 0; j < chunks; ++j) {
+      const std::uint64_t next = j + 1 < chunks ? row[j + 1] << 63 : 0;
+      const std::uint64_t before = j > 0 ? row[j - 1] >> 63 : 0;
+      const std::uint64_t a = row[j] | (row[j] >> 1) | next;
+      const std::uint64_t b = row[j] | (row[j] << 1) | before;
+      for (const SearchRadius& radius : radii_) {
+        const std::int32_t r = radius.samples.radius();
+        const std::uint64_t c = occupied.Row(y + r)[j], d = occupied.Row(y - r)[j];
+        words[j] |= (a & b) | (c & d) | ((a | b) & (c | d));
+      }
+    }
+  }
+
+  void SearchRow(std::int32_t y, const std::vector<std::uint64_t>& open,
+                 const std::vector<std::uint64_t>& words) {
     const InkWords& ink = grid_.ink;
-    const std::uint64_t* row = ink.Row(y);
     std::array<const std::uint64_t*, 3> above{}, below{};
     for (std::size_t i = 0; i < radii_.size(); ++i) {
       if (!radii_[i].wordWise) continue;
       above[i] = ink.Row(y + radii_[i].samples.radius());
       below[i] = ink.Row(y - radii_[i].samples.radius());
     }
-    for (std::int32_t k = 0; k < ink.WordsPerRow(); ++k) {
-      const std::uint64_t centres = open[static_cast<std::size_t>(k)] & ~row[k];  // white ones
-      if (centres == 0) continue;
-      // With no ink within 64 columns on the centre row, only the points
-      // straight above and below can score.
-      const bool quiet = (row[k - 1] | row[k] | row[k + 1]) == 0;
-      // Which centres of the word go on to the third stage, per radius; the
-      // points of the first two stages are kept in word_ only for those.
-      std::array<std::uint64_t, 3> third{};
-      for (std::size_t i = 0; i < radii_.size(); ++i) {
-        const SearchRadius& radius = radii_[i];
-        if (!radius.wordWise) {
-          ForEachLane(centres,
-                      [&](int lane) { TryCentre(radius, k * 64 + lane, y, 0, 0, nullptr); });
-          continue;
-        }
-        const std::uint64_t c = above[i][k], d = below[i][k];
-        if (quiet) {
-          if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
-          continue;
-        }
-        // Pixels x+r and x-r of the centre row, 0 < r < 64.
-        const auto r = static_cast<unsigned>(radius.samples.radius());
-        const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
-        const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
-        if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
-          third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
-        }
+    for (std::size_t j = 0; j < words.size(); ++j) {
+      for (std::uint64_t left = words[j]; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::int32_t>(j * 64) + std::countr_zero(left);
+        if (k >= ink.WordsPerRow()) break;
+        SearchWord(y, k, open[static_cast<std::size_t>(k)], above, below);
       }
-      if ((third[0] | third[1] | third[2]) != 0) FinishWord(k, y, third);
     }
+  }
+
+  void SearchWord(std::int32_t y, std::int32_t k, std::uint64_t open,
+                  const std::array<const std::uint64_t*, 3>& above,
+                  const std::array<const std::uint64_t*, 3>& below) {
+    const std::uint64_t* row = grid_.ink.Row(y);
+    const std::uint64_t centres = open & ~row[k];  // white ones
+    if (centres == 0) return;
+    // With no ink within 64 columns on the centre row, only the points
+    // straight above and below can score.
+    const bool quiet = (row[k - 1] | row[k] | row[k + 1]) == 0;
+    // Which centres of the word go on to the third stage, per radius; the
+    // points of the first two stages are kept in word_ only for those.
+    std::array<std::uint64_t, 3> third{};
+    for (std::size_t i = 0; i < radii_.size(); ++i) {
+      const SearchRadius& radius = radii_[i];
+      if (!radius.wordWise) {
+        ForEachLane(centres, [&](int lane) { TryCentre(radius, k * 64 + lane, y, 0, 0, nullptr); });
+        continue;
+      }
+      const std::uint64_t c = above[i][k], d = below[i][k];
+      if (quiet) {
+        if ((centres & c & d) != 0) third[i] = SecondStage(i, k, y, centres, {0, c, 0, d});
+        continue;
+      }
+      // Pixels x+r and x-r of the centre row, 0 < r < 64.
+      const auto r = static_cast<unsigned>(radius.samples.radius());
+      const std::uint64_t a = (row[k] << r) | (row[k + 1] >> (64 - r));
+      const std::uint64_t b = (row[k - 1] << (64 - r)) | (row[k] >> r);
+      if ((centres & ((a & b) | (c & d) | ((a | b) & (c | d)))) != 0) {
+        third[i] = SecondStage(i, k, y, centres, {a, c, b, d});
+      }
+    }
+    if ((third[0] | third[1] | third[2]) != 0) FinishWord(k, y, third);
   }
 
   // Centres with at least two of the four first points on ink go on to the
@@ -217,14 +411,14 @@ class Search {
     return two & (three | second);
   }
 
-  // The rest of the sweep, centre by centre; a centre scoring at more than
-  // one radius has its rings sorted once.
+  // The rest of the sweep, centre by centre; a centre going on at more than
+  // one radius has its window built and its rings sorted once.
   void FinishWord(std::int32_t k, std::int32_t y, const std::array<std::uint64_t, 3>& third) {
     ForEachLane(third[0] | third[1] | third[2], [&](int lane) {
-      RingCache rings;
+      CentreCache cache;
       for (std::size_t i = 0; i < radii_.size(); ++i) {
         if ((third[i] & (kTopBit >> lane)) == 0) continue;
-        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &rings);
+        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &cache);
       }
     });
   }
@@ -238,14 +432,16 @@ class Search {
     }
   }
 
-  struct RingCache {
+  struct CentreCache {
+    CentreWindow window;
     bool tried = false;
     std::optional<RingProfile::Rings> rings;
   };
 
   void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
-                 std::size_t fromStage, RingCache* cache) {
-    hits = Sweep(grid_.ink, radius, x, y, hits, fromStage);
+                 std::size_t fromStage, CentreCache* cache) {
+    hits = Sweep(grid_.ink, radius, x, y, hits, fromStage,
+                 cache != nullptr ? &cache->window : nullptr, reach_);
     if (hits < kEnoughHits) return;
     const std::int32_t r = radius.samples.radius();
     if (cache != nullptr && !cache->tried) {
@@ -257,6 +453,7 @@ class Search {
   }
 
   const InkGrid& grid_;
+  std::int32_t reach_;  // the largest radius searched
   RingProfile profile_;
   std::array<SearchRadius, 3> radii_;
   std::array<FirstStages, 3> word_;  // the first two stages of the current word

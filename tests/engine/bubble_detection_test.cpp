@@ -72,9 +72,11 @@ TEST(BridgeGapsTest, MatchesThePlainScanOnRandomPages) {
   std::mt19937 rng(1234);
   std::uniform_int_distribution<std::int32_t> size(1, 150);
   std::uniform_real_distribution<double> density(0.0, 0.7);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 450; ++round) {
     BilevelImage page = BilevelImage::Blank(size(rng), size(rng));
-    std::bernoulli_distribution ink(round % 10 == 0 ? 0.0 : density(rng));
+    // Some pages are sparse, with whole white words between specks.
+    const double share = round % 3 == 1 ? density(rng) / 40 : density(rng);
+    std::bernoulli_distribution ink(round % 10 == 0 ? 0.0 : share);
     // The padding bits get ink too: bridging must not be led by them.
     for (std::int32_t y = 0; y < page.height; ++y) {
       for (std::int32_t x = 0; x < page.gridWidth; ++x) page.SetInk(x, y, ink(rng));

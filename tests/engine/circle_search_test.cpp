@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -111,6 +112,48 @@ TEST(CircleSearchTest, MatchesThePlainSearchOnRandomForms) {
   // The forms are only a test when they yield plenty of finds.
   EXPECT_GT(candidatesSeen, 300u) << candidatesSeen;
   EXPECT_GT(bubblesSeen, 100u) << bubblesSeen;
+}
+
+// The pixels of an outline of radii 14 .. 15 whose angle in degrees lies
+// within from .. to.
+void Arc(BilevelImage& page, std::int32_t cx, std::int32_t cy, double from, double to) {
+  for (std::int32_t dy = -15; dy <= 15; ++dy) {
+    for (std::int32_t dx = -15; dx <= 15; ++dx) {
+      const std::int32_t s = dx * dx + dy * dy;
+      double angle = std::atan2(dy, dx) * 180 / std::numbers::pi;
+      if (angle < from) angle += 360;
+      if (s >= 14 * 14 - 14 + 1 && s <= 15 * 15 + 15 && angle <= to) Put(page, cx + dx, cy + dy);
+    }
+  }
+}
+
+TEST(CircleSearchTest, PagesOfMoreThan64WordsMatchThePlainSearch) {
+  // The search keeps which words of a row hold ink 64 words to a mask, word
+  // 64 (columns 4096 ..) starting the second. These arcs leave a centre's
+  // row with ink only on the far side of that boundary, at its point right
+  // (or left) of it, so they are found only when the masks are joined.
+  std::mt19937 rng(4096);
+  std::uniform_int_distribution<std::int32_t> cx(3990, 4200), cy(20, 100), r(13, 15);
+  for (int round = 0; round < 3; ++round) {
+    BilevelImage page = BilevelImage::Blank(4300, 160);
+    Arc(page, 4088 + round, 40, -60, 170);
+    Arc(page, 4099 + round, 110, 10, 240);
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t x = cx(rng), y = cy(rng);
+      Outline(page, x, y, r(rng), 15);
+    }
+    PlainGrid plain(page);
+    InkGrid fast(page);
+    PlainBridgeGaps(plain);
+    BridgeGaps(fast);
+    const std::vector<CircleCandidate> expected = PlainSearch(plain, 14);
+    const auto near = [](std::int32_t x) {
+      return [x](const CircleCandidate& c) { return std::abs(c.x - x) <= 2; };
+    };
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), near(4088 + round)));
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), near(4099 + round)));
+    EXPECT_EQ(SearchCircles(fast, 14), expected) << "round " << round;
+  }
 }
 
 TEST(CircleSearchTest, RadiiOfNothingFindNothing) {
