@@ -1,12 +1,17 @@
 #include "gui/app_operations.h"
 
+#include "app/form_review.h"
+#include "app/main_commands.h"
+#include "app/profile_selector.h"
+#include "app/profile_strip.h"
+#include "app/review_list.h"
 #include "gui/about_box.h"
 #include "gui/settings_dialog_widget.h"
 
 namespace markwise {
 
-AppOperations ConnectAppOperations(MarkwiseWindow& window, [[maybe_unused]] MainWindow& app,
-                                   AppSettings& settings, SettingsStore& store) {
+AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppSettings& settings,
+                                   SettingsStore& store) {
   WindowEvents& events = window.events;
   // The dialog's changes reach `settings` at once; the window's folders keep
   // their start-up values until the next start.
@@ -19,22 +24,27 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, [[maybe_unused]] Main
     about.exec();
   };
 
-  // The app's operations join here, each on its hook, for example:
-  //   events.mainToolbarButton = [&app](const std::string& key) { OnMainToolbarButton(app, key); };
-  // Hooks and the operations they are meant for:
-  //   mainToolbarButton     OnMainToolbarButton (command dispatch, Review, Process, Stop ...)
-  //   editToolButton        OnEditToolButton
-  //   thumbnailClick/Hover  OnThumbnailClick, OnThumbnailHover
-  //   activeClicked         the profile's Active flag
-  //   profilesDropDown, profilesFocusLost, profileChosen   the profile selector of the review
-  //   reviewItemClick       OpenFormForReview; reviewItemCheck undoes the operator's tick;
-  //   reviewMouseOver       the review list's tool tip
-  //   bubbleItemClick       SelectGroup of the entry; bubbleItemDoubleClick ToggleMark;
-  //   bubbleRenamed         the bubble's new name
-  //   markReported          OnMarkReported; markMoved OnMarkMoved
-  //   queryClose            the unsaved form and profile prompts (false keeps the window)
-  // and AppOperations::buildProfileStrip for BuildProfileStrip.
-  return AppOperations{};
+  events.mainToolbarButton = [&app](const std::string& key) { OnMainToolbarButton(app, key); };
+  events.thumbnailClick = [&app](int number) { OnThumbnailClick(app, number); };
+  events.thumbnailHover = [&app](int number) { OnThumbnailHover(app, number); };
+  events.profilesDropDown = [&app] { OnProfileDropDown(app); };
+  events.profilesFocusLost = [&app] { OnProfileFocusLost(app); };
+  events.profileChosen = [&app](const std::string&) { OnProfileChosen(app); };
+  events.reviewItemClick = [&app](const std::string& key) { OnReviewItemSelected(app, key); };
+  events.reviewItemCheck = [&app](const std::string& key, bool checked) {
+    OnReviewItemCheckClicked(app, key, checked);
+  };
+  events.reviewMouseOver = [&app](const std::string& key) {
+    OnReviewListMouseMove(app, key.empty() ? 0 : app.screen.lvwReview.FindItem(key));
+  };
+  events.bubbleItemDoubleClick = [&app](const std::string&) {
+    if (app.state.ReviewMode) ToggleMark(app);
+  };
+  events.markMoved = [&app](const MarkMovedEvent& moved) {
+    if (app.state.ReviewMode) RestoreMovedMark(app, moved.group);
+  };
+  events.queryClose = [&app] { return QueryClose(app); };
+  return AppOperations{[&app] { BuildProfileStrip(app); }};
 }
 
 }  // namespace markwise

@@ -1,0 +1,106 @@
+#include "app/main_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/profile_window.h"
+#include "app/window_state.h"
+#include "formgen/form_generator.h"
+
+namespace markwise {
+namespace {
+
+struct ZoomCase {
+  double from;
+  double to;
+};
+
+class ZoomIn : public ::testing::TestWithParam<ZoomCase> {};
+class ZoomOut : public ::testing::TestWithParam<ZoomCase> {};
+
+TEST_P(ZoomIn, StepsByAQuarterAtLeastOne) {
+  EXPECT_EQ(ZoomInStep(GetParam().from), GetParam().to);
+}
+TEST_P(ZoomOut, StepsByAFifthDownToTwo) {
+  EXPECT_EQ(ZoomOutStep(GetParam().from), GetParam().to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ZoomIn,
+                         ::testing::Values(ZoomCase{2, 3}, ZoomCase{10, 12}, ZoomCase{6000, 6500},
+                                           ZoomCase{6500, 6500}, ZoomCase{100, 125}));
+INSTANTIATE_TEST_SUITE_P(Steps, ZoomOut,
+                         ::testing::Values(ZoomCase{2, 2}, ZoomCase{100, 80}, ZoomCase{12, 10},
+                                           ZoomCase{3, 2}));
+
+class MainCommandsTest : public testing::ProfileWindow {};
+
+TEST_F(MainCommandsTest, ZoomKeysChangeTheViewAndNeverFailOnAnEmptyView) {
+  for (const char* key : {"ZoomIn", "ZoomIn", "ZoomOut", "FitPage", "FitWidth", "ZoomToOrig"}) {
+    OnMainToolbarButton(Window(), key);
+  }
+  EXPECT_EQ(fake.ImgEdit1.Zoom(), 100);
+  OnMainToolbarButton(Window(), "ZoomIn");
+  EXPECT_EQ(fake.ImgEdit1.Zoom(), 125);
+  OnMainToolbarButton(Window(), "NoSuchKey");
+  EXPECT_EQ(fake.ImgEdit1.Zoom(), 125);
+}
+
+TEST_F(MainCommandsTest, NewWithTheImageDialogCancelledCreatesNothing) {
+  fake.CommonDialog1.Choose(Folders().Profiles + "Exam.bsp").Cancel();
+  OnMainToolbarButton(Window(), "New");
+  EXPECT_EQ(Window().state.ProfileFilePath, Folders().Profiles + "Exam.bsp");
+  EXPECT_EQ(Window().state.ProfileName, "Exam");
+  EXPECT_FALSE(std::filesystem::exists(Folders().Profiles + "Exam.bsp"));
+  EXPECT_EQ(fake.ImgEdit1.ShownFile(), "");
+  ASSERT_EQ(fake.CommonDialog1.shown.size(), 2u);
+  EXPECT_EQ(fake.CommonDialog1.shown[0].options.initialFolder, Folders().Profiles);
+  EXPECT_EQ(fake.CommonDialog1.shown[0].options.fileName, "New.Bsp");
+  EXPECT_EQ(fake.CommonDialog1.shown[0].options.filter, "Markwise Profiles (*.Bsp)|*.Bsp");
+  EXPECT_EQ(fake.CommonDialog1.shown[1].options.initialFolder, Folders().ProfileImages);
+  EXPECT_EQ(fake.CommonDialog1.shown[1].options.filter,
+            "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png");
+  EXPECT_TRUE(fake.CommonDialog1.shown[1].options.mustExist);
+}
+
+TEST_F(MainCommandsTest, NewMakesAProfileFromTheChosenBlankForm) {
+  formgen::RenderOptions options;
+  options.dpi = 150;
+  const formgen::Page blank = formgen::RenderForm(formgen::StandardLayout(1), options);
+  const std::string image = Folders().ProfileImages + "survey.tif";
+  ASSERT_TRUE(formgen::SavePage(blank.bitmap.get(), image));
+  settings.VerariZize = 7;
+  fake.CommonDialog1.Choose(Folders().Profiles + "Survey.bsp").Choose(image);
+  OnMainToolbarButton(Window(), "New");
+  EXPECT_TRUE(std::filesystem::exists(Folders().Profiles + "Survey.bsp"));
+  EXPECT_EQ(Window().current.BubbleCount, static_cast<int>(blank.truth.bubbles.size()));
+  EXPECT_EQ(fake.lvwSettings.ItemCount(), static_cast<int>(blank.truth.bubbles.size()));
+}
+
+TEST_F(MainCommandsTest, StopOnlyAsksTheRunToStop) {
+  StopRequested = false;
+  OnMainToolbarButton(Window(), "Stop");
+  EXPECT_TRUE(StopRequested);
+  StopRequested = false;
+}
+
+TEST_F(MainCommandsTest, ClosingAsksAboutTheFormFirstAndCancelKeepsTheWindow) {
+  Window().state.FormDirty = true;
+  Window().state.ProfileDirty = true;
+  Window().state.ReviewFileName = "a.xml";
+  fake.MsgBox.Answer(PromptAnswer::Cancel);
+  EXPECT_FALSE(QueryClose(Window()));
+  EXPECT_TRUE(Window().state.ProfileDirty);  // the profile was not asked about
+}
+
+TEST_F(MainCommandsTest, ClosingWithNoToBothClosesWithoutSaving) {
+  Window().state.FormDirty = true;
+  Window().state.ProfileDirty = true;
+  fake.MsgBox.Answer(PromptAnswer::No).Answer(PromptAnswer::No);
+  EXPECT_TRUE(QueryClose(Window()));
+  EXPECT_FALSE(Window().state.FormDirty);
+  EXPECT_FALSE(Window().state.ProfileDirty);
+}
+
+}  // namespace
+}  // namespace markwise
