@@ -13,5 +13,6 @@ int ReadCommand(const std::vector<std::string>& words);
 int ProcessCommand(const std::vector<std::string>& words);
 int ProfilesCommand(const std::vector<std::string>& words);
 int ReviewCommand(const std::vector<std::string>& words);
+int DemoCommand(const std::vector<std::string>& words);
 
 }  // namespace markwise::cli

@@ -18,6 +18,7 @@ constexpr std::string_view kUsage =
     "  process         work through ProcessIn: read every page, write its result, move it on\n"
     "  profiles        list the profiles with their state, bubble count and image\n"
     "  review          list the processed forms waiting for review\n"
+    "  demo            make a working folder with a blank form and filled scans to try\n"
     "\n"
     "Run 'markwise-cli COMMAND --help' for a command's options.\n"
     "Settings come from the settings file; MARKWISE_SETTINGS names another one.\n";
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   if (command == "process") return markwise::cli::ProcessCommand(words);
   if (command == "profiles") return markwise::cli::ProfilesCommand(words);
   if (command == "review") return markwise::cli::ReviewCommand(words);
+  if (command == "demo") return markwise::cli::DemoCommand(words);
   std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
   return 2;
 }

@@ -224,6 +224,22 @@ TEST_F(CliEndToEnd, AnUnclassifiedPageExitsWithOne) {
   EXPECT_EQ(RunCommand(Cli("read --workdir " + Quoted(Work()) + " " + Quoted(page))).status, 1);
 }
 
+TEST_F(CliEndToEnd, ADemoFolderIsReadyForNewProcessAndReview) {
+  const std::string demo = (root / "demo").string();
+  ASSERT_EQ(RunCommand(Cli("demo --workdir " + Quoted(demo) + " --pages 6")).status, 0);
+  EXPECT_TRUE(fs::exists(demo + "/ProfileImages/answers.tif"));
+  ASSERT_EQ(RunCommand(Cli("create-profile --workdir " + Quoted(demo) + " --image " +
+                           Quoted(demo + "/ProfileImages/answers.tif") + " --name Answers"))
+                .status,
+            0);
+  ASSERT_EQ(RunCommand(Cli("process --workdir " + Quoted(demo))).status, 0);
+  int results = 0;
+  for (const auto& entry : fs::directory_iterator(demo + "/ProcessOut")) {
+    results += entry.path().extension() == ".xml" ? 1 : 0;
+  }
+  EXPECT_EQ(results, 6);
+}
+
 TEST_F(CliEndToEnd, MisuseExitsWithTwoAndHelpWithZero) {
   EXPECT_EQ(RunCommand(Cli("read")).status, 2);
   EXPECT_EQ(RunCommand(Cli("create-profile --name ../evil --image x.tif")).status, 2);
