@@ -1,5 +1,7 @@
 #include "gui/app_operations.h"
 
+#include "app/bubble_editor.h"
+#include "app/bubble_list_events.h"
 #include "app/form_review.h"
 #include "app/main_commands.h"
 #include "app/profile_selector.h"
@@ -37,11 +39,22 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
   events.reviewMouseOver = [&app](const std::string& key) {
     OnReviewListMouseMove(app, key.empty() ? 0 : app.screen.lvwReview.FindItem(key));
   };
-  events.bubbleItemDoubleClick = [&app](const std::string&) {
-    if (app.state.ReviewMode) ToggleMark(app);
+  events.editToolButton = [&app](const std::string& key) { OnEditToolButton(app, key); };
+  events.bubbleItemClick = [&app](const std::string& key) { OnBubbleEntrySelected(app, key); };
+  events.bubbleItemDoubleClick = [&app](const std::string& key) {
+    // The toggle acts on the selected entry, which the double click is on.
+    app.screen.lvwSettings.SelectItem(key);
+    OnBubbleDoubleClick(app);
+  };
+  events.bubbleRenamed = [&app](const std::string& key, const std::string& text) {
+    OnBubbleRenamed(app, key, text);
+  };
+  events.markReported = [&app](const MarkEvent& mark) {
+    OnMarkReported(app, MarkReport{mark.button, mark.shift ? 1 : 0, mark.left, mark.top, mark.width,
+                                   mark.height, mark.markType, mark.group});
   };
   events.markMoved = [&app](const MarkMovedEvent& moved) {
-    if (app.state.ReviewMode) RestoreMovedMark(app, moved.group);
+    OnMarkMoved(app, moved.markType, moved.group);
   };
   events.queryClose = [&app] { return QueryClose(app); };
   return AppOperations{[&app] { BuildProfileStrip(app); }};
