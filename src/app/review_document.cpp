@@ -71,14 +71,8 @@ Status CheckReviewDocument(const pugi::xml_document& document, std::string_view 
 }
 
 Expected<pugi::xml_node> LoadReviewDocument(const std::string& path, pugi::xml_document& document) {
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
-  if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
-    return Expected<pugi::xml_node>::Failure("Result file " + path + " cannot be read.");
-  }
-  if (!parsed) {
-    return Expected<pugi::xml_node>::Failure("Result file " + path + " is not well-formed XML (" +
-                                             parsed.description() + " at byte " +
-                                             std::to_string(parsed.offset) + ").");
+  if (Status parsed = ParseResultFile(path, document); !parsed) {
+    return Expected<pugi::xml_node>::Failure(parsed.error());
   }
   if (const Status status = CheckReviewDocument(document, FileNameOf(path)); !status) {
     document.reset();

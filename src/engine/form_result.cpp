@@ -117,15 +117,22 @@ Status WriteFormResult(const std::string& path, const FormResult& result) {
   return WriteFileAtomically(path, FormatFormResult(result));
 }
 
-Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_document& document) {
+Status ParseResultFile(const std::string& path, pugi::xml_document& document) {
   const pugi::xml_parse_result parsed = document.load_file(path.c_str());
   if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
-    return Expected<pugi::xml_node>::Failure("Result file " + path + " cannot be read.");
+    return Status::Failure("Result file " + path + " cannot be read.");
   }
   if (!parsed) {
-    return Expected<pugi::xml_node>::Failure("Result file " + path + " is not well-formed XML (" +
-                                             parsed.description() + " at byte " +
-                                             std::to_string(parsed.offset) + ").");
+    return Status::Failure("Result file " + path + " is not well-formed XML (" +
+                           parsed.description() + " at byte " + std::to_string(parsed.offset) +
+                           ").");
+  }
+  return Status::Ok();
+}
+
+Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_document& document) {
+  if (Status parsed = ParseResultFile(path, document); !parsed) {
+    return Expected<pugi::xml_node>::Failure(parsed.error());
   }
   if (const Status status = CheckResultDocument(document); !status) {
     return Expected<pugi::xml_node>::Failure("Result file " + path + ": " + status.error());

@@ -65,6 +65,10 @@ Status WriteFormResult(const std::string& path, const FormResult& result);
 
 // Loads a result file and returns its root element after CheckResultDocument;
 // the reason names the file and what is wrong with it.
+// Reads a result file into `document`; the reason, naming the file, when it
+// cannot be read or is not well-formed XML.
+Status ParseResultFile(const std::string& path, pugi::xml_document& document);
+
 Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_document& document);
 
 // What the review relies on: the first node is an element with Profile, Image

@@ -2,35 +2,14 @@
 
 #include <cmath>
 
+#include "engine/profile_file.h"
+
 namespace markwise::formgen {
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string Attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + Escaped(value) + "\"";
+  return std::string(" ") + name + "=\"" + EscapeAttribute(value) + "\"";
 }
 
 }  // namespace
