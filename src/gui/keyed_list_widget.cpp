@@ -117,7 +117,13 @@ void KeyedListWidget::RemoveItem(std::string_view key) {
   if (item == nullptr) return;
   OwnChange own(ownChanges_);
   byKey_.remove(ToQString(key));
+  const bool wasSelected = item->isSelected();
   delete item;
+  // Qt would move the selection to a neighbour that nobody opened.
+  if (wasSelected) {
+    clearSelection();
+    setCurrentItem(nullptr);
+  }
 }
 
 int KeyedListWidget::FindItem(std::string_view key) const {
