@@ -4,9 +4,9 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 #include <utility>
 
+#include "gui/own_tool_tip.h"
 #include "gui/qt_text.h"
 #include "gui/twips.h"
 
@@ -242,13 +242,7 @@ bool KeyedListWidget::viewportEvent(QEvent* event) {
       break;
     }
     case QEvent::ToolTip: {
-      // The list's own tool tip, which the app sets for the item under the mouse.
-      const auto* help = static_cast<QHelpEvent*>(event);
-      if (toolTip().isEmpty()) {
-        QToolTip::hideText();
-      } else {
-        QToolTip::showText(help->globalPos(), toolTip(), viewport());
-      }
+      ShowOwnToolTip(toolTip(), *static_cast<QHelpEvent*>(event), viewport());
       return true;
     }
     default:

@@ -3,9 +3,9 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <string>
 
+#include "gui/own_tool_tip.h"
 #include "gui/page_image.h"
 #include "gui/qt_text.h"
 
@@ -128,12 +128,7 @@ bool ThumbnailStripWidget::viewportEvent(QEvent* event) {
       Hovered(0);
       break;
     case QEvent::ToolTip: {
-      const auto* help = static_cast<QHelpEvent*>(event);
-      if (toolTip().isEmpty()) {
-        QToolTip::hideText();
-      } else {
-        QToolTip::showText(help->globalPos(), toolTip(), viewport());
-      }
+      ShowOwnToolTip(toolTip(), *static_cast<QHelpEvent*>(event), viewport());
       return true;
     }
     default:
