@@ -19,8 +19,8 @@ set -euo pipefail
 build=${1:-build}
 pages=${2:-200}
 rounds=${3:-3}
-cli=$build/src/cli/markwise-cli
-formgen=$build/tools/formgen/markwise-formgen
+cli=$build/bin/markwise-cli
+formgen=$build/bin/markwise-formgen
 decode=$build/bench/markwise-decode-only
 for program in "$cli" "$formgen" "$decode"; do
   [[ -x $program ]] || { echo "missing $program: build it first" >&2; exit 1; }

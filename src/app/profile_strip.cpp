@@ -9,6 +9,7 @@
 #include "app/profile_store.h"
 #include "engine/folder_listing.h"
 #include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
 #include "engine/page_admin.h"
 #include "engine/page_loader.h"
 #include "engine/profile_file.h"
@@ -31,24 +32,21 @@ Expected<std::string> ImageOfProfile(const std::string& profileFile) {
   return content->Image;
 }
 
-// The first page of a TIFF form, through a scratch copy cut to that page.
+// The first page of a TIFF form, also written to a scratch copy that holds
+// that page alone. The copy is made from the decoded page: the form's own
+// bytes are only ever read by the decoder.
 Expected<FiBitmap> LoadFirstTiffPage(const std::string& image, const std::string& scratch) {
   std::error_code error;
   if (!fs::is_regular_file(image, error)) {
     return Expected<FiBitmap>::Failure("the image file does not exist");
   }
-  if (!fs::copy_file(image, scratch, fs::copy_options::overwrite_existing, error)) {
+  DecodedImage page = DecodeImageFile(image, FIF_TIFF);
+  if (!page) return Expected<FiBitmap>::Failure("the image cannot be read");
+  fs::remove(scratch, error);
+  if (!SaveGroup4Tiff(page.bitmap.get(), scratch)) {
     return Expected<FiBitmap>::Failure("the image cannot be copied to " + scratch);
   }
-  PageAdmin admin;
-  if (!admin.AdminFile(scratch)) return Expected<FiBitmap>::Failure("the image cannot be read");
-  const int pages = admin.PageCount();
-  // Only the first page is loaded in any case; cutting the copy keeps the
-  // scratch file what it says it is.
-  if (pages > 1) admin.DeletePages(2, pages - 1);
-  FiBitmap page = LoadBoundedBitmap(scratch, FIF_TIFF);
-  if (!page) return Expected<FiBitmap>::Failure("the image cannot be read");
-  return page;
+  return std::move(page.bitmap);
 }
 
 Expected<FiBitmap> LoadStripPage(const std::string& image, const WorkFolders& folders) {

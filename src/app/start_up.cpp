@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "engine/image_decoding.h"
 #include "engine/work_folders.h"
 
 namespace markwise {
@@ -7,6 +8,7 @@ namespace markwise {
 void StartUpSettings(AppSettings& settings, SettingsStore& store, Prompt& prompt,
                      const std::function<void()>& openSettingsDialog) {
   settings = LoadSettings(store);
+  SetPixelLimit(PixelLimitOf(settings));
   // The dialog stores the folder it opens on, so WorkDir is set after it
   // whether the operator saves or cancels.
   if (settings.WorkDir.empty()) openSettingsDialog();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/ini_settings_store.h"
+#include "engine/image_decoding.h"
 
 namespace markwise::cli {
 
@@ -12,6 +13,7 @@ std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error
   session->status.SetVerbose(args.Has("verbose"));
   IniSettingsStore store;
   session->settings = LoadSettings(store);
+  SetPixelLimit(PixelLimitOf(session->settings));
   if (auto workdir = args.Value("workdir")) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(*workdir, ec);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "engine/image_decoding.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return words.empty() ? 2 : 0;
   }
+  // Scans come from outside: they are decoded in a process of their own.
+  markwise::ConfigureImageDecoding({markwise::DecoderBesideProgram()});
   const std::string command = words[0];
   words.erase(words.begin());
   if (command == "create-profile") return markwise::cli::CreateProfileCommand(words);

@@ -1,5 +1,8 @@
 #include "engine/freeimage_bitmap.h"
 
+#include "engine/decode_protocol.h"
+#include "engine/image_decoding.h"
+
 #include <tiffio.h>
 
 #include <cmath>
@@ -58,29 +61,16 @@ std::string ImageLibraryTrace() {
 }
 
 FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags) {
-  InitialiseImageLibrary();
-  return FiBitmap(FreeImage_Load(format, path.c_str(), flags));
+  return DecodeImageFile(path, format, flags).bitmap;
 }
 
 FiBitmap LoadBoundedBitmap(const std::string& path, FREE_IMAGE_FORMAT format) {
-  InitialiseImageLibrary();
-  if (FreeImage_FIFSupportsNoPixels(format)) {
-    // A header that does not load is left to the full load to judge.
-    FiBitmap header = LoadBitmapAs(path, format, FIF_LOAD_NOPIXELS);
-    if (header && !FitsInMemory(header.get())) return nullptr;
-  }
   return LoadBitmapAs(path, format, 0);
 }
 
 bool FitsInMemory(FIBITMAP* header) {
-  // Worked out in 64 bits: the library's own row length wraps for huge widths.
-  const std::uint64_t bitsPerRow =
-      std::uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetBPP(header);
-  const std::uint64_t pitch = (bitsPerRow + 31) / 32 * 4;
-  // The grid's width, pitch * 8, is a signed 32-bit number.
-  if (pitch > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() / 8))
-    return false;
-  return pitch * FreeImage_GetHeight(header) <= kMaxImageBytes;
+  return WithinPixelLimit(FreeImage_GetWidth(header), FreeImage_GetHeight(header),
+                          FreeImage_GetBPP(header), std::numeric_limits<std::uint64_t>::max());
 }
 
 std::int32_t DpiFromDotsPerMetre(unsigned dotsPerMetre) {

@@ -25,7 +25,8 @@ bool ImageLibraryAvailable();
 // The library's last messages, newest last (a short debug trace).
 std::string ImageLibraryTrace();
 
-// Loads with the given format and flags; null when the library cannot decode it.
+// Loads with the given format and flags; null when the library cannot decode
+// it. Decoded as the program's decoding is set up (see image_decoding.h).
 FiBitmap LoadBitmapAs(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0);
 
 // Largest pixel buffer a page may need (1 GiB: an A4 colour page at 1200 dpi
@@ -37,8 +38,9 @@ inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
 // within kMaxImageBytes.
 bool FitsInMemory(FIBITMAP* header);
 
-// Loads with flags 0 like LoadBitmapAs, but first reads the header where the
-// format allows it and gives null for an image beyond kMaxImageBytes.
+// Loads with flags 0 like LoadBitmapAs. Every load reads the header first
+// where the format allows it, and gives null for an image beyond the pixel
+// limit or kMaxImageBytes; the name says so at the places that rely on it.
 FiBitmap LoadBoundedBitmap(const std::string& path, FREE_IMAGE_FORMAT format);
 
 // Dots per inch from dots per metre: floor(dpm * 0.0254 + 0.5).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
 
 namespace markwise {
 
@@ -35,10 +36,6 @@ FREE_IMAGE_FORMAT FormatOf(const std::string& path) {
   return FreeImage_FIFSupportsReading(format) ? format : FIF_UNKNOWN;
 }
 
-FiMultiBitmap OpenForReading(const std::string& path, FREE_IMAGE_FORMAT format) {
-  return FiMultiBitmap(FreeImage_OpenMultiBitmap(format, path.c_str(), FALSE, TRUE, FALSE, 0));
-}
-
 FiMultiBitmap OpenForWriting(const std::string& path, bool createNew) {
   return FiMultiBitmap(
       FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), createNew ? TRUE : FALSE, FALSE, TRUE, 0));
@@ -61,15 +58,11 @@ std::vector<FiBitmap> CopyPages(const std::string& path, int firstPage, int coun
     if (FiBitmap page = LoadBoundedBitmap(path, format)) pages.push_back(std::move(page));
     return pages;
   }
-  FiMultiBitmap file = OpenForReading(path, format);
-  if (!file || count > FreeImage_GetPageCount(file.get()) - firstPage + 1) return pages;
+  if (count > CountImagePages(path, format) - firstPage + 1) return pages;
   for (int index = firstPage - 1; index < firstPage - 1 + count; ++index) {
-    FIBITMAP* locked = FreeImage_LockPage(file.get(), index);
-    if (locked == nullptr) return {};
-    FiBitmap copy(FreeImage_Clone(locked));
-    FreeImage_UnlockPage(file.get(), locked, FALSE);
-    if (!copy) return {};
-    pages.push_back(std::move(copy));
+    DecodedImage page = DecodeImageFile(path, format, 0, index);
+    if (!page) return {};
+    pages.push_back(std::move(page.bitmap));
   }
   return pages;
 }
@@ -118,8 +111,7 @@ int PageAdmin::PageCount() const {
   const FREE_IMAGE_FORMAT format = FormatOf(path_);
   if (format == FIF_UNKNOWN) return 0;
   if (!IsMultiPageFormat(format)) return LoadFirstPageHeader(path_, format) ? 1 : 0;
-  const FiMultiBitmap file = OpenForReading(path_, format);
-  return file ? FreeImage_GetPageCount(file.get()) : 0;
+  return CountImagePages(path_, format);
 }
 
 int PageAdmin::TypeCode() const {

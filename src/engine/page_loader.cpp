@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
 #include "engine/page_admin.h"
 
 namespace markwise {
@@ -48,9 +49,19 @@ std::string UpperExtension(std::string_view pageName) {
 // The log line comes first, so the reason is on record before the operator
 // is kept waiting by the message box.
 void Refuse(const LoadedPage& page, std::string_view reason, bool tellOperator,
-            const PageLoadContext& context) {
-  context.processLog.Write(page.currentPageName + ": " + std::string(reason), true);
+            const PageLoadContext& context, const std::string& explanation = {}) {
+  std::string line = page.currentPageName + ": " + std::string(reason);
+  if (!explanation.empty()) line += " (" + explanation + ")";
+  context.processLog.Write(line, true);
   if (tellOperator) context.prompt.Ask(reason, "", PromptButtons::Ok);
+}
+
+// A file that is damaged or missing needs no more words than the refusal; a
+// page refused for its size or one that stopped the decoder does.
+std::string ExplanationOf(const DecodedImage& decoded) {
+  const bool notable = decoded.failure == DecodeFailure::OverPixelLimit ||
+                       decoded.failure == DecodeFailure::DecoderStopped;
+  return notable ? decoded.reason : std::string();
 }
 
 // Turns a page whose stored 0 bit is ink into one whose set bit is ink. Only
@@ -141,11 +152,12 @@ bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadCont
   }
   const std::string file =
       path.empty() ? context.folders.ProcessIn + page.currentPageName : page.currentPageName;
-  FiBitmap bitmap = LoadBoundedBitmap(file, *format);
-  if (!bitmap) {
-    Refuse(page, kNotBitmap, true, context);
+  DecodedImage decoded = DecodeImageFile(file, *format);
+  if (!decoded) {
+    Refuse(page, kNotBitmap, true, context, ExplanationOf(decoded));
     return false;
   }
+  FiBitmap bitmap = std::move(decoded.bitmap);
 
   if (*format == FIF_TIFF) {
     PrepareTiff(bitmap.get(), file, context);

@@ -82,6 +82,10 @@ AppSettings LoadSettings(SettingsStore& store) {
   settings.ProcessSingle = SettingFlag(store.ReadSetting(section, "ProcessSingle"));
   settings.DisplayDuringProcess = SettingFlag(store.ReadSetting(section, "DisplayDuringProcess"));
   settings.WorkDir = store.ReadSetting(section, "WorkDir");
+  const double megapixels = LeadingNumber(store.ReadSetting(section, "MaxMegapixels"));
+  settings.MaxMegapixels = megapixels >= 1 && megapixels <= 10000
+                               ? static_cast<std::int32_t>(megapixels)
+                               : kDefaultMaxMegapixels;
   return settings;
 }
 

@@ -13,11 +13,13 @@ struct AppSettings {
   bool ProcessSingle = false;      // "Process" handles one page at a time
   bool DisplayDuringProcess = false;
   std::string WorkDir;             // absolute, no trailing separator unless a root
+  std::int32_t MaxMegapixels = 100;  // larger pages are refused before they are decoded
 };
 
 inline constexpr std::string_view kSettingsSection = "Common";
 inline constexpr std::int16_t kDefaultVerariZize = 14;
 inline constexpr std::int16_t kDefaultFillThreshold = 50;
+inline constexpr std::int32_t kDefaultMaxMegapixels = 100;
 
 // The per-machine key/value store behind the settings; values are text.
 struct SettingsStore {
@@ -41,6 +43,8 @@ bool SettingFlag(std::string_view text);
 
 // Reads the five settings, writing the defaults of a first start. Write
 // failures are ignored: the defaults hold in memory all the same.
+// MaxMegapixels is read when present (a whole number from 1 to 10000) and
+// never written: most operators never need it.
 AppSettings LoadSettings(SettingsStore& store);
 
 }  // namespace markwise

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <exception>
 
+#include "engine/image_decoding.h"
 #include "gui/desktop_start_up.h"
 
 int main(int argc, char* argv[]) {
+  // Scans come from outside: they are decoded in a process of their own.
+  markwise::ConfigureImageDecoding({markwise::DecoderBesideProgram()});
   QApplication application(argc, argv);
   QApplication::setApplicationName("Markwise");
   QApplication::setApplicationDisplayName("Markwise");

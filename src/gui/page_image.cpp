@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
 
 // FreeImage keeps 32-bit pixels as B, G, R, A in memory on little-endian
 // machines, which is what QImage's 32-bit formats hold too.
@@ -81,15 +82,9 @@ int ForEachPageImage(const std::string& path, const std::function<void(const QIm
     each(page);
     return 1;
   }
-  FIMULTIBITMAP* pages = FreeImage_OpenMultiBitmap(format, path.c_str(), FALSE, TRUE, TRUE, 0);
-  if (pages == nullptr) return 0;
-  const int count = FreeImage_GetPageCount(pages);
-  for (int i = 0; i < count; ++i) {
-    FIBITMAP* page = FreeImage_LockPage(pages, i);
-    each(ImageFromBitmap(page));
-    if (page != nullptr) FreeImage_UnlockPage(pages, page, FALSE);
-  }
-  FreeImage_CloseMultiBitmap(pages, 0);
+  const int count = CountImagePages(path, format);
+  for (int i = 0; i < count; ++i)
+    each(ImageFromBitmap(DecodeImageFile(path, format, 0, i).bitmap.get()));
   return count;
 }
 

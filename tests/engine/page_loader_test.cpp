@@ -372,7 +372,13 @@ TEST_F(PageLoaderTest, HeaderClaimingAHugePageIsRefused) {
 
   EXPECT_FALSE(Load(path));
 
-  ExpectRefused(path, kNotBitmap, true);
+  // The log says why; the operator's message stays the one for any bad page.
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].message, path + ": " + kNotBitmap +
+                                      " (the image is 60000 x 60000 pixels, more than the limit "
+                                      "of 100 megapixels)");
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.boxes[0].text, kNotBitmap);
 }
 
 // ---- Names and extensions ---------------------------------------------------------------

@@ -1,0 +1,36 @@
+// markwise-decode: decodes image files for Markwise in a process of its own,
+// so that a file crafted to break the image library cannot take the program
+// with it. Started by the program with its socket as descriptor 3.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/decode_worker.h"
+
+namespace {
+
+// Room for the largest page the program accepts, twice over for a
+// conversion, and the libraries themselves.
+constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t{3} << 30;
+constexpr int kSocket = 3;
+
+bool IsSocket(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "--serve") != 0 || !IsSocket(kSocket)) {
+    std::fputs(
+        "markwise-decode is started by Markwise to decode image files; it is not run by "
+        "hand.\n",
+        stderr);
+    return 2;
+  }
+  return markwise::ServeDecodeRequests(kSocket, kAddressSpaceBytes);
+}

@@ -1,0 +1,42 @@
+#include "engine/decode_worker.h"
+
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/decoder_channel.h"
+#include "engine/decoder_sandbox.h"
+#include "engine/descriptor_decoding.h"
+
+namespace markwise {
+
+namespace {
+
+// Processor time one request may take before the kernel ends the process;
+// the program's own time-out is shorter, this catches a decoder left alone.
+constexpr unsigned kProcessorSecondsPerRequest = 30;
+
+// Nothing the process inherited beyond the standard three and the socket.
+void CloseInherited(int socket) {
+  if (socket == 3) syscall(SYS_close_range, 4u, ~0u, 0u);
+}
+
+}  // namespace
+
+int ServeDecodeRequests(int socket, std::uint64_t addressSpaceBytes) {
+  CloseInherited(socket);
+  // The library sets itself up before the sandbox closes the file system.
+  InitialiseImageLibrary();
+  ConfineDecoder(addressSpaceBytes);
+  for (;;) {
+    DecodeRequest request;
+    int fd = -1;
+    if (!ReceiveRequest(socket, request, fd)) return 0;
+    if (fd < 0) return 2;  // not the program on the other end
+    LimitProcessorTime(kProcessorSecondsPerRequest);
+    const DecodedPage page = DecodeDescriptor(fd, request);
+    if (!SendReply(socket, page)) return 0;
+  }
+}
+
+}  // namespace markwise

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace markwise {
+
+// The decoder process's side of the work: confines itself, then answers the
+// program's requests on `socket` one at a time until the program goes away.
+// Returns the process's exit code.
+int ServeDecodeRequests(int socket, std::uint64_t addressSpaceBytes);
+
+}  // namespace markwise

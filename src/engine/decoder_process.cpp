@@ -1,0 +1,180 @@
+#include "engine/decoder_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "engine/decoder_channel.h"
+
+extern char** environ;
+
+namespace markwise {
+
+namespace {
+
+constexpr int kChildSocket = 3;
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+std::string SecondsText(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
+
+std::string EndText(int status) {
+  if (WIFSIGNALED(status)) {
+    return "the image decoder stopped on signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  }
+  if (WIFEXITED(status)) {
+    return "the image decoder ended with code " + std::to_string(WEXITSTATUS(status));
+  }
+  return "the image decoder stopped";
+}
+
+}  // namespace
+
+DecoderProcess::DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout)
+    : helperPath_(std::move(helperPath)), timeout_(timeout) {}
+
+DecoderProcess::~DecoderProcess() {
+  if (pid_ > 0) Abandon(false);
+}
+
+Status DecoderProcess::Start() {
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return Status::Failure(std::string("no socket for the image decoder: ") + strerror(errno));
+  }
+  SpawnActions actions;
+  // dup2 clears close-on-exec for the copy the decoder keeps.
+  posix_spawn_file_actions_adddup2(actions.get(), sockets[1], kChildSocket);
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string serve = "--serve";
+  char* arguments[] = {helperPath_.data(), serve.data(), nullptr};
+  const int spawned =
+      posix_spawn(&pid_, helperPath_.c_str(), actions.get(), nullptr, arguments, environ);
+  close(sockets[1]);
+  if (spawned != 0) {
+    close(sockets[0]);
+    pid_ = -1;
+    return Status::Failure("the image decoder " + helperPath_ +
+                           " could not be started: " + strerror(spawned));
+  }
+  socket_ = sockets[0];
+  return Status::Ok();
+}
+
+std::string DecoderProcess::Abandon(bool timedOut) {
+  close(socket_);
+  socket_ = -1;
+  int status = 0;
+  // A decoder that ended says why; its socket closes a moment before it can
+  // be waited for. One still running is ended.
+  pid_t ended = waitpid(pid_, &status, WNOHANG);
+  for (int wait = 0; ended == 0 && !timedOut && wait < 100; ++wait) {
+    usleep(2000);
+    ended = waitpid(pid_, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid_, SIGKILL);
+    while ((ended = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (timedOut) {
+      return "the image decoder took longer than " + SecondsText(timeout_) + " s and was stopped";
+    }
+    return "the image decoder sent no sound answer and was stopped";
+  }
+  pid_ = -1;
+  return ended > 0 ? EndText(status) : "the image decoder stopped";
+}
+
+Status DecoderProcess::Send(int fd, const DecodeRequest& request) {
+  // A decoder that ended between requests is only found out here: it is
+  // started again once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (pid_ <= 0) {
+      if (Status started = Start(); !started) return started;
+    }
+    if (SendRequest(socket_, request, fd)) return Status::Ok();
+    Abandon(false);
+  }
+  return Status::Failure("the image decoder does not take requests");
+}
+
+Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline) {
+  DecodeReply reply;
+  const ReceiveOutcome outcome = ReceiveExactly(socket_, &reply, sizeof reply, deadline);
+  if (outcome != ReceiveOutcome::Received) {
+    return Expected<DecodeReply>::Failure(Abandon(outcome == ReceiveOutcome::TimedOut));
+  }
+  if (reply.magic != kDecodeReplyMagic) {
+    return Expected<DecodeReply>::Failure(Abandon(false));
+  }
+  return reply;
+}
+
+DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+                                          std::chrono::steady_clock::time_point deadline) {
+  Expected<FiBitmap> image = AllocateForReply(reply, maxPixels);
+  if (!image) {
+    Abandon(false);  // what follows the reply can no longer be told apart
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
+  }
+  FIBITMAP* bitmap = image->get();
+  ReceiveOutcome outcome = ReceiveOutcome::Received;
+  if (reply.colours > 0) {
+    outcome = ReceiveExactly(socket_, FreeImage_GetPalette(bitmap),
+                             std::size_t{reply.colours} * sizeof(RGBQUAD), deadline);
+  }
+  if (outcome == ReceiveOutcome::Received && reply.pixelBytes > 0) {
+    outcome = ReceiveExactly(socket_, FreeImage_GetBits(bitmap), reply.pixelBytes, deadline);
+  }
+  if (outcome != ReceiveOutcome::Received) {
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped,
+                                Abandon(outcome == ReceiveOutcome::TimedOut));
+  }
+  return DecodedImage{std::move(*image), DecodeFailure::None, {}};
+}
+
+DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (Status sent = Send(fd, request); !sent) {
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
+  }
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
+  if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
+  return ReceiveImage(*reply, request.maxPixels, deadline);
+}
+
+int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (!Send(fd, PageCountRequest(format))) return 0;
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
+  return reply->pageCount;
+}
+
+}  // namespace markwise

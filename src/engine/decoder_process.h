@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/decode_protocol.h"
+#include "engine/expected.h"
+#include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
+
+namespace markwise {
+
+// The program's side of the decoder process: started on the first request,
+// and started afresh after one that crashed, hit a limit or took longer than
+// the time-out, so the next file is decoded as if nothing had happened.
+class DecoderProcess {
+ public:
+  DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout);
+  ~DecoderProcess();
+  DecoderProcess(const DecoderProcess&) = delete;
+  DecoderProcess& operator=(const DecoderProcess&) = delete;
+
+  // The image, or why there is none, for a request about the open file fd
+  // (which stays the caller's).
+  DecodedImage Decode(int fd, const DecodeRequest& request);
+
+  // The number of pages in the open file fd; 0 when it cannot be read.
+  int CountPages(int fd, FREE_IMAGE_FORMAT format);
+
+  // The process serving requests now; -1 when none is running.
+  pid_t ProcessId() const { return pid_; }
+
+ private:
+  Status Start();
+  Status Send(int fd, const DecodeRequest& request);
+  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
+  DecodedImage ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+                            std::chrono::steady_clock::time_point deadline);
+  // Ends the process and says why it failed the request.
+  std::string Abandon(bool timedOut);
+
+  std::string helperPath_;
+  std::chrono::milliseconds timeout_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+};
+
+}  // namespace markwise

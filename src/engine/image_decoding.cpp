@@ -1,0 +1,135 @@
+#include "engine/image_decoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "engine/decoder_process.h"
+#include "engine/descriptor_decoding.h"
+
+namespace markwise {
+
+namespace {
+
+struct Decoding {
+  std::mutex mutex;
+  DecodingOptions options;
+  std::unique_ptr<DecoderProcess> process;  // when decoding in the decoder process
+};
+
+Decoding& TheDecoding() {
+  static Decoding decoding;
+  return decoding;
+}
+
+struct Descriptor {
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Release() { return std::exchange(fd, -1); }
+  int fd;
+};
+
+// Opens a regular file for reading. Non-blocking, so a pipe dropped in
+// under an image's name cannot hold the program up.
+Expected<int> OpenImageFile(const std::string& path) {
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.fd < 0)
+    return Expected<int>::Failure("the file cannot be opened: " + std::string(strerror(errno)));
+  struct stat status {};
+  if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return Expected<int>::Failure("the name is not that of a file");
+  }
+  const int flags = fcntl(file.fd, F_GETFL);
+  if (flags >= 0) fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  return file.Release();
+}
+
+DecodedImage DecodeHere(int fd, const DecodeRequest& request) {
+  DecodedPage page = DecodeDescriptor(fd, request);
+  if (page.reply.status != DecodeStatus::Decoded) return FailureOf(page.reply, request.maxPixels);
+  return DecodedImage{std::move(page.bitmap), DecodeFailure::None, {}};
+}
+
+}  // namespace
+
+void ConfigureImageDecoding(DecodingOptions options) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  decoding.process.reset();
+  if (!options.helperPath.empty()) {
+    decoding.process = std::make_unique<DecoderProcess>(options.helperPath, options.timeout);
+  }
+  decoding.options = std::move(options);
+}
+
+DecodingOptions ImageDecodingOptions() {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  return decoding.options;
+}
+
+void SetPixelLimit(std::uint64_t maxPixels) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  decoding.options.maxPixels = maxPixels;
+}
+
+std::uint64_t PixelLimitOf(const AppSettings& settings) {
+  return static_cast<std::uint64_t>(settings.MaxMegapixels) * 1'000'000;
+}
+
+std::string DecoderBesideProgram() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "markwise-decode";
+  return (program.parent_path() / "markwise-decode").string();
+}
+
+DecodedImage DecodedImage::Failed(DecodeFailure failure, std::string reason) {
+  return DecodedImage{nullptr, failure, std::move(reason)};
+}
+
+DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {
+  const DecodeFailure failure = reply.status == DecodeStatus::OverPixelLimit
+                                    ? DecodeFailure::OverPixelLimit
+                                    : DecodeFailure::NotDecodable;
+  return DecodedImage::Failed(failure, FailureText(reply, maxPixels));
+}
+
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags,
+                             int page) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
+  Descriptor file(*opened);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  const DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  if (!decoding.process) return DecodeHere(file.Release(), request);
+  return decoding.process->Decode(file.fd, request);
+}
+
+int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return 0;
+  Descriptor file(*opened);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  if (!decoding.process)
+    return DecodeDescriptor(file.Release(), PageCountRequest(format)).reply.pageCount;
+  return decoding.process->CountPages(file.fd, format);
+}
+
+}  // namespace markwise

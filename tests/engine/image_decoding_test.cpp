@@ -1,0 +1,255 @@
+#include "engine/image_decoding.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/decoder_process.h"
+#include "page_fixtures.h"
+#include "scratch_folder.h"
+
+namespace markwise {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// Every test leaves decoding in this process, as the other tests expect it.
+class DecodingTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ConfigureImageDecoding({}); }
+
+  static void UseDecoder(const std::string& helper,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+    ConfigureImageDecoding({helper, kDefaultMaxPixels, timeout});
+  }
+
+  // A stand-in decoder: a shell script that misbehaves as told.
+  std::string Script(const std::string& name, const std::string& body) const {
+    const std::string path = scratch.File(name);
+    WriteBytes(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  std::string Drawn(const std::string& name, FREE_IMAGE_FORMAT format, const PageDrawing& d) const {
+    const FiBitmap page = DrawPage(d, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; });
+    const std::string path = scratch.File(name);
+    EXPECT_TRUE(SaveAs(page.get(), format, path));
+    return path;
+  }
+
+  ScratchFolder scratch;
+};
+
+void ExpectSameImage(FIBITMAP* a, FIBITMAP* b) {
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(FreeImage_GetImageType(a), FreeImage_GetImageType(b));
+  EXPECT_EQ(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
+  EXPECT_EQ(FreeImage_GetHeight(a), FreeImage_GetHeight(b));
+  EXPECT_EQ(FreeImage_GetBPP(a), FreeImage_GetBPP(b));
+  EXPECT_EQ(FreeImage_GetColorType(a), FreeImage_GetColorType(b));
+  EXPECT_EQ(FreeImage_GetDotsPerMeterX(a), FreeImage_GetDotsPerMeterX(b));
+  EXPECT_EQ(FreeImage_GetDotsPerMeterY(a), FreeImage_GetDotsPerMeterY(b));
+  EXPECT_EQ(FreeImage_HasPixels(a), FreeImage_HasPixels(b));
+  const unsigned colours = FreeImage_GetColorsUsed(a);
+  ASSERT_EQ(colours, FreeImage_GetColorsUsed(b));
+  if (colours > 0) {
+    EXPECT_EQ(
+        std::memcmp(FreeImage_GetPalette(a), FreeImage_GetPalette(b), colours * sizeof(RGBQUAD)),
+        0);
+  }
+  if (FreeImage_HasPixels(a) != FALSE) {
+    ASSERT_EQ(PixelBytesOf(a), PixelBytesOf(b));
+    EXPECT_EQ(std::memcmp(FreeImage_GetBits(a), FreeImage_GetBits(b), PixelBytesOf(a)), 0);
+  }
+}
+
+struct FormatCase {
+  const char* name;
+  FREE_IMAGE_FORMAT format;
+  PageDrawing drawing;
+  int flags;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
+  return out << c.name << " flags " << c.flags;
+}
+
+class DecoderFormats : public DecodingTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The decoder process hands back exactly what decoding here gives.
+TEST_P(DecoderFormats, GiveWhatDecodingHereGives) {
+  const FormatCase& c = GetParam();
+  const std::string path = Drawn(c.name, c.format, c.drawing);
+  const DecodedImage here = DecodeImageFile(path, c.format, c.flags);
+  ASSERT_TRUE(here) << here.reason;
+
+  UseDecoder(MARKWISE_DECODE);
+  const DecodedImage apart = DecodeImageFile(path, c.format, c.flags);
+  ASSERT_TRUE(apart) << apart.reason;
+  ExpectSameImage(here.bitmap.get(), apart.bitmap.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecoderFormats,
+    ::testing::Values(
+        FormatCase{"g4.tif", FIF_TIFF, {.width = 301, .storage = Storage::MinIsWhite}, 0},
+        FormatCase{"black.tif", FIF_TIFF, {.width = 77, .storage = Storage::MinIsBlack}, 0},
+        FormatCase{"grey.png", FIF_PNG, {.width = 50, .bpp = 8}, 0},
+        FormatCase{"colour.jpg", FIF_JPEG, {.width = 64, .height = 48, .bpp = 24}, 0},
+        FormatCase{"palette.gif", FIF_GIF, {.width = 33, .bpp = 8}, 0},
+        FormatCase{"colour.bmp", FIF_BMP, {.width = 31, .bpp = 32}, 0},
+        FormatCase{"red.bmp", FIF_BMP, {.storage = Storage::RedPalette}, 0},
+        FormatCase{"header.tif",
+                   FIF_TIFF,
+                   {.width = 900, .storage = Storage::MinIsWhite},
+                   FIF_LOAD_NOPIXELS},
+        FormatCase{"header.png", FIF_PNG, {.bpp = 24}, FIF_LOAD_NOPIXELS}));
+
+TEST_F(DecodingTest, PcxThroughTheDecoderMatches) {
+  const std::string path = scratch.File("page.pcx");
+  WriteBytes(path, PcxBytes(45, 20, 1, [](int x, int y) { return x == y; }));
+  const DecodedImage here = DecodeImageFile(path, FIF_PCX);
+  UseDecoder(MARKWISE_DECODE);
+  const DecodedImage apart = DecodeImageFile(path, FIF_PCX);
+  ExpectSameImage(here.bitmap.get(), apart.bitmap.get());
+}
+
+TEST_F(DecodingTest, LaterPagesAndPageCountOfAMultiPageFile) {
+  const std::string path = scratch.File("pages.tif");
+  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE, TRUE, 0);
+  for (int page = 0; page < 3; ++page) {
+    const FiBitmap drawn = DrawPage({.width = 40 + page}, [page](int x, int) { return x == page; });
+    FreeImage_AppendPage(file, drawn.get());
+  }
+  FreeImage_CloseMultiBitmap(file, TIFF_CCITTFAX4);
+
+  const DecodedImage here = DecodeImageFile(path, FIF_TIFF, 0, 2);
+  UseDecoder(MARKWISE_DECODE);
+  EXPECT_EQ(CountImagePages(path, FIF_TIFF), 3);
+  const DecodedImage apart = DecodeImageFile(path, FIF_TIFF, 0, 2);
+  ExpectSameImage(here.bitmap.get(), apart.bitmap.get());
+  EXPECT_EQ(FreeImage_GetWidth(apart.bitmap.get()), 42u);
+  EXPECT_FALSE(DecodeImageFile(path, FIF_TIFF, 0, 3));
+}
+
+// Only the header is read: 60000 x 60000 is refused before any pixel memory
+// is taken, here and in the decoder process alike.
+TEST_F(DecodingTest, PageOverThePixelLimitIsRefusedByItsHeader) {
+  const std::string path = scratch.File("huge.bmp");
+  WriteBytes(path, BmpHeaderBytes(60000, 60000, 24));
+  for (const std::string helper : {"", MARKWISE_DECODE}) {
+    UseDecoder(helper);
+    const DecodedImage decoded = DecodeImageFile(path, FIF_BMP);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(decoded.failure, DecodeFailure::OverPixelLimit);
+    EXPECT_EQ(decoded.reason,
+              "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
+  }
+}
+
+TEST_F(DecodingTest, PixelLimitIsASetting) {
+  const std::string path = Drawn("page.png", FIF_PNG, {.width = 2000, .height = 1000, .bpp = 8});
+  UseDecoder(MARKWISE_DECODE);
+  SetPixelLimit(1'000'000);
+  EXPECT_EQ(DecodeImageFile(path, FIF_PNG).failure, DecodeFailure::OverPixelLimit);
+  SetPixelLimit(2'000'000);
+  EXPECT_TRUE(DecodeImageFile(path, FIF_PNG));
+}
+
+TEST_F(DecodingTest, FilesThatAreNoImagesAreUnreadableWithoutWaiting) {
+  const std::string pipe = scratch.File("pipe.tif");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(scratch.File("folder.tif"));
+  UseDecoder(MARKWISE_DECODE);
+  for (const std::string name : {"pipe.tif", "folder.tif", "missing.tif"}) {
+    const DecodedImage decoded = DecodeImageFile(scratch.File(name), FIF_TIFF);
+    EXPECT_EQ(decoded.failure, DecodeFailure::Unreadable) << name;
+  }
+}
+
+TEST_F(DecodingTest, DamagedFileIsNotDecodableAndTheDecoderGoesOn) {
+  const std::string good = Drawn("good.tif", FIF_TIFF, {});
+  const std::string bad = scratch.File("bad.tif");
+  WriteBytes(bad, ReadBytes(good).substr(0, 20));
+  UseDecoder(MARKWISE_DECODE);
+  EXPECT_EQ(DecodeImageFile(bad, FIF_TIFF).failure, DecodeFailure::NotDecodable);
+  EXPECT_TRUE(DecodeImageFile(good, FIF_TIFF));
+}
+
+TEST_F(DecodingTest, DecoderThatCrashesIsReportedAndReplaced) {
+  // Crashes on its first start only, then serves as the real decoder.
+  const std::string marker = scratch.File("crashed");
+  UseDecoder(Script("crashing", "if [ -e '" + marker +
+                                    "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
+                                    marker + "'\nkill -SEGV $$"));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+
+  const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_EQ(first.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(first.reason, HasSubstr("signal 11"));
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+}
+
+TEST_F(DecodingTest, DecoderThatHangsIsStoppedAfterTheTimeOut) {
+  const std::string marker = scratch.File("hung");
+  UseDecoder(Script("hanging", "if [ -e '" + marker +
+                                   "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
+                                   marker + "'\nexec sleep 60"),
+             std::chrono::milliseconds(300));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+
+  const auto start = std::chrono::steady_clock::now();
+  const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(first.failure, DecodeFailure::DecoderStopped);
+  EXPECT_EQ(first.reason, "the image decoder took longer than 0.3 s and was stopped");
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+}
+
+TEST_F(DecodingTest, DecoderThatSendsNonsenseIsStopped) {
+  UseDecoder(Script("talking", "head -c 4096 /dev/urandom >&3; exec sleep 60"));
+  const DecodedImage decoded = DecodeImageFile(Drawn("page.tif", FIF_TIFF, {}), FIF_TIFF);
+  EXPECT_EQ(decoded.failure, DecodeFailure::DecoderStopped);
+}
+
+TEST_F(DecodingTest, MissingDecoderIsReportedForEachPage) {
+  UseDecoder(scratch.File("no-such-decoder"));
+  const DecodedImage decoded = DecodeImageFile(Drawn("page.tif", FIF_TIFF, {}), FIF_TIFF);
+  EXPECT_EQ(decoded.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(decoded.reason, HasSubstr("could not be started"));
+}
+
+TEST_F(DecodingTest, DecoderIsConfinedAndEndsWhenTheProgramLetsGo) {
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  pid_t pid = -1;
+  {
+    DecoderProcess process(MARKWISE_DECODE, std::chrono::seconds(8));
+    const int fd = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(process.Decode(fd, PageRequest(FIF_TIFF, 0, 0, kDefaultMaxPixels)));
+    close(fd);
+    pid = process.ProcessId();
+    // The real decoder confines itself before its first request.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string text((std::istreambuf_iterator<char>(status)), {});
+    EXPECT_THAT(text, HasSubstr("NoNewPrivs:\t1"));
+    EXPECT_THAT(text, HasSubstr("Seccomp:\t2"));
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(kill(pid, 0), 0);  // ended and reaped
+}
+
+}  // namespace
+}  // namespace markwise
