@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/freeimage_bitmap.h"
+#include "engine/image_decoding.h"
 #include "engine/page_loader.h"
 
 namespace markwise {
@@ -73,10 +74,13 @@ void LoadPage(benchmark::State& state, FREE_IMAGE_FORMAT format, int bpp, const 
   NullPageDisplay view;
   const PageLoadContext context{folders, false, log, status, prompt, view};
   LoadedPage loaded;
+  // Argument 1: decoded in the decoder process, as the programs do.
+  ConfigureImageDecoding({state.range(0) != 0 ? MARKWISE_DECODE : ""});
   for (auto _ : state) {
     if (!LoadScannedPage(loaded, path, context)) state.SkipWithError("page refused");
     benchmark::DoNotOptimize(loaded.image.bits.data());
   }
+  ConfigureImageDecoding({});
 }
 
 void BM_LoadGroup4Tiff(benchmark::State& state) {
@@ -86,8 +90,8 @@ void BM_LoadColourPng(benchmark::State& state) {
   LoadPage(state, FIF_PNG, 24, "page.png");
 }
 
-BENCHMARK(BM_LoadGroup4Tiff)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadColourPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGroup4Tiff)->ArgName("apart")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadColourPng)->ArgName("apart")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace markwise

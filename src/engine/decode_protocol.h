@@ -30,8 +30,10 @@ struct DecodeRequest {
 
 enum class DecodeStatus : std::uint32_t { Decoded = 0, NotDecoded = 1, OverPixelLimit = 2 };
 
-// Followed on the wire by `colours` palette entries and `pixelBytes` bytes of
-// rows laid out as the image library lays them out.
+// The image's `colours` palette entries and `pixelBytes` bytes of rows, laid
+// out as the image library lays them out, follow in a memory file sent with
+// the reply (one copy each way, however large the page), or on the socket
+// after it when `inMemoryFile` is 0.
 struct DecodeReply {
   std::uint32_t magic = 0;
   DecodeStatus status = DecodeStatus::NotDecoded;
@@ -47,6 +49,7 @@ struct DecodeReply {
   std::uint32_t greenMask = 0;
   std::uint32_t blueMask = 0;
   std::int32_t pageCount = 0;
+  std::uint32_t inMemoryFile = 0;
   std::uint64_t pixelBytes = 0;
 };
 

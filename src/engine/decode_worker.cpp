@@ -34,8 +34,7 @@ int ServeDecodeRequests(int socket, std::uint64_t addressSpaceBytes) {
     if (!ReceiveRequest(socket, request, fd)) return 0;
     if (fd < 0) return 2;  // not the program on the other end
     LimitProcessorTime(kProcessorSecondsPerRequest);
-    const DecodedPage page = DecodeDescriptor(fd, request);
-    if (!SendReply(socket, page)) return 0;
+    if (!SendReply(socket, DecodeDescriptor(fd, request))) return 0;
   }
 }
 

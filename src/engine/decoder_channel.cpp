@@ -1,12 +1,14 @@
 #include "engine/decoder_channel.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace markwise {
 
@@ -24,20 +26,42 @@ bool SendAll(int socket, const void* data, std::size_t size) {
   return true;
 }
 
+// -1 (no limit) for the deadline that never comes.
 int RemainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
+  if (deadline == std::chrono::steady_clock::time_point::max()) return -1;
   const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  if (left.count() <= 0) return 0;
+  return left.count() > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                        : static_cast<int>(left.count());
 }
 
-}  // namespace
+int DescriptorIn(msghdr& message) {
+  int fd = -1;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    // Any descriptor beyond the one expected is closed, never kept.
+    const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int received = -1;
+      std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof received);
+      if (fd < 0) {
+        fd = received;
+      } else {
+        close(received);
+      }
+    }
+  }
+  return fd;
+}
 
-bool SendRequest(int socket, const DecodeRequest& request, int fd) {
-  iovec data{const_cast<DecodeRequest*>(&request), sizeof request};
+bool SendWithDescriptor(int socket, const void* data, std::size_t size, int fd) {
+  iovec bytes{const_cast<void*>(data), size};
   alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
   msghdr message{};
-  message.msg_iov = &data;
+  message.msg_iov = &bytes;
   message.msg_iovlen = 1;
   message.msg_control = control.data();
   message.msg_controllen = control.size();
@@ -50,12 +74,79 @@ bool SendRequest(int socket, const DecodeRequest& request, int fd) {
   do {
     sent = sendmsg(socket, &message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(sizeof request);
+  if (sent <= 0) return false;
+  const auto done = static_cast<std::size_t>(sent);
+  return done == size || SendAll(socket, static_cast<const char*>(data) + done, size - done);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The palette and rows in an anonymous memory file; -1 when the kernel
+// offers none, and the socket carries them instead.
+int ImageInMemoryFile(const DecodedPage& page) {
+  const int file = memfd_create("markwise-page", MFD_CLOEXEC);
+  if (file < 0) return -1;
+  if (!WriteAll(file, FreeImage_GetPalette(page.bitmap.get()), PaletteBytes(page.reply)) ||
+      !WriteAll(file, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes)) {
+    close(file);
+    return -1;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::size_t PaletteBytes(const DecodeReply& reply) {
+  return std::size_t{reply.colours} * sizeof(RGBQUAD);
+}
+
+bool SendRequest(int socket, const DecodeRequest& request, int fd) {
+  return SendWithDescriptor(socket, &request, sizeof request, fd);
 }
 
 bool ReceiveRequest(int socket, DecodeRequest& request, int& fd) {
+  return ReceiveWithDescriptor(socket, &request, sizeof request,
+                               std::chrono::steady_clock::time_point::max(),
+                               fd) == ReceiveOutcome::Received;
+}
+
+bool SendReply(int socket, DecodedPage page) {
+  const bool image = page.reply.status == DecodeStatus::Decoded && page.bitmap;
+  const int file = image ? ImageInMemoryFile(page) : -1;
+  if (file >= 0) {
+    page.reply.inMemoryFile = 1;
+    const bool sent = SendWithDescriptor(socket, &page.reply, sizeof page.reply, file);
+    close(file);
+    return sent;
+  }
+  if (!SendAll(socket, &page.reply, sizeof page.reply)) return false;
+  if (!image) return true;
+  return SendAll(socket, FreeImage_GetPalette(page.bitmap.get()), PaletteBytes(page.reply)) &&
+         SendAll(socket, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes);
+}
+
+ReceiveOutcome ReceiveWithDescriptor(int socket, void* buffer, std::size_t size,
+                                     std::chrono::steady_clock::time_point deadline, int& fd) {
   fd = -1;
-  iovec data{&request, sizeof request};
+  for (;;) {
+    pollfd ready{socket, POLLIN, 0};
+    const int polled = poll(&ready, 1, RemainingMilliseconds(deadline));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return ReceiveOutcome::Closed;
+    if (polled == 0) return ReceiveOutcome::TimedOut;
+    break;
+  }
+  iovec data{buffer, size};
   alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
   msghdr message{};
   message.msg_iov = &data;
@@ -66,44 +157,19 @@ bool ReceiveRequest(int socket, DecodeRequest& request, int& fd) {
   do {
     received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
   } while (received < 0 && errno == EINTR);
-  if (received <= 0) return false;
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-       header = CMSG_NXTHDR(&message, header)) {
-    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-        header->cmsg_len == CMSG_LEN(sizeof(int))) {
-      std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-    }
-  }
-  // The request may arrive in pieces on a stream socket; the file comes with
-  // its first byte.
+  if (received <= 0) return ReceiveOutcome::Closed;
+  fd = DescriptorIn(message);
   const auto got = static_cast<std::size_t>(received);
-  if (got < sizeof request &&
-      ReceiveExactly(socket, reinterpret_cast<char*>(&request) + got, sizeof request - got,
-                     std::chrono::steady_clock::time_point::max()) != ReceiveOutcome::Received) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  return true;
-}
-
-bool SendReply(int socket, const DecodedPage& page) {
-  if (!SendAll(socket, &page.reply, sizeof page.reply)) return false;
-  if (page.reply.status != DecodeStatus::Decoded || !page.bitmap) return true;
-  if (page.reply.colours > 0 && !SendAll(socket, FreeImage_GetPalette(page.bitmap.get()),
-                                         std::size_t{page.reply.colours} * sizeof(RGBQUAD))) {
-    return false;
-  }
-  if (page.reply.pixelBytes == 0) return true;
-  return SendAll(socket, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes);
+  if (got == size) return ReceiveOutcome::Received;
+  return ReceiveExactly(socket, static_cast<char*>(buffer) + got, size - got, deadline);
 }
 
 ReceiveOutcome ReceiveExactly(int socket, void* buffer, std::size_t size,
                               std::chrono::steady_clock::time_point deadline) {
   auto* bytes = static_cast<char*>(buffer);
-  const bool forever = deadline == std::chrono::steady_clock::time_point::max();
   while (size > 0) {
     pollfd ready{socket, POLLIN, 0};
-    const int polled = poll(&ready, 1, forever ? -1 : RemainingMilliseconds(deadline));
+    const int polled = poll(&ready, 1, RemainingMilliseconds(deadline));
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) return ReceiveOutcome::Closed;
     if (polled == 0) return ReceiveOutcome::TimedOut;

@@ -12,6 +12,9 @@ namespace markwise {
 // Every send leaves SIGPIPE alone: a decoder that died is seen as a failed
 // send, not as the end of the program.
 
+// Bytes of the palette a reply's image has.
+std::size_t PaletteBytes(const DecodeReply& reply);
+
 // Sends a request and the open file it is about.
 bool SendRequest(int socket, const DecodeRequest& request, int fd);
 
@@ -19,10 +22,15 @@ bool SendRequest(int socket, const DecodeRequest& request, int fd);
 // -1 when no file came with the request.
 bool ReceiveRequest(int socket, DecodeRequest& request, int& fd);
 
-// Sends the reply, followed by the image's palette and rows when it has them.
-bool SendReply(int socket, const DecodedPage& page);
+// Sends the reply with the image's palette and rows when it has them.
+bool SendReply(int socket, DecodedPage page);
 
 enum class ReceiveOutcome { Received, Closed, TimedOut };
+
+// Reads exactly `size` bytes before the deadline, and the descriptor sent
+// with them (-1 when none came).
+ReceiveOutcome ReceiveWithDescriptor(int socket, void* buffer, std::size_t size,
+                                     std::chrono::steady_clock::time_point deadline, int& fd);
 
 // Reads exactly `size` bytes before the deadline.
 ReceiveOutcome ReceiveExactly(int socket, void* buffer, std::size_t size,

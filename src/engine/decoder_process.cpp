@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,43 @@ std::string EndText(int status) {
     return "the image decoder ended with code " + std::to_string(WEXITSTATUS(status));
   }
   return "the image decoder stopped";
+}
+
+// Closes a received descriptor whatever path the reply takes.
+struct Descriptor {
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+bool ReadAt(int file, void* buffer, std::size_t size, off_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t got = pread(file, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    offset += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Read, not mapped: a decoder that shrank the file afterwards could make a
+// mapping fault in this process.
+bool ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap) {
+  struct stat status {};
+  const std::size_t palette = PaletteBytes(reply);
+  if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) != palette + reply.pixelBytes) {
+    return false;
+  }
+  return ReadAt(file, FreeImage_GetPalette(bitmap), palette, 0) &&
+         ReadAt(file, FreeImage_GetBits(bitmap), reply.pixelBytes, static_cast<off_t>(palette));
 }
 
 }  // namespace
@@ -123,9 +161,11 @@ Status DecoderProcess::Send(int fd, const DecodeRequest& request) {
   return Status::Failure("the image decoder does not take requests");
 }
 
-Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline) {
+Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline,
+                                                   int& file) {
   DecodeReply reply;
-  const ReceiveOutcome outcome = ReceiveExactly(socket_, &reply, sizeof reply, deadline);
+  const ReceiveOutcome outcome =
+      ReceiveWithDescriptor(socket_, &reply, sizeof reply, deadline, file);
   if (outcome != ReceiveOutcome::Received) {
     return Expected<DecodeReply>::Failure(Abandon(outcome == ReceiveOutcome::TimedOut));
   }
@@ -135,7 +175,8 @@ Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::ti
   return reply;
 }
 
-DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, int file,
+                                          std::uint64_t maxPixels,
                                           std::chrono::steady_clock::time_point deadline) {
   Expected<FiBitmap> image = AllocateForReply(reply, maxPixels);
   if (!image) {
@@ -143,12 +184,17 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
   }
   FIBITMAP* bitmap = image->get();
-  ReceiveOutcome outcome = ReceiveOutcome::Received;
-  if (reply.colours > 0) {
-    outcome = ReceiveExactly(socket_, FreeImage_GetPalette(bitmap),
-                             std::size_t{reply.colours} * sizeof(RGBQUAD), deadline);
+  if (reply.inMemoryFile != 0) {
+    if (!ReadImageFile(file, reply, bitmap)) {
+      Abandon(false);
+      return DecodedImage::Failed(DecodeFailure::DecoderStopped,
+                                  "the image decoder sent an image of the wrong size");
+    }
+    return DecodedImage{std::move(*image), DecodeFailure::None, {}};
   }
-  if (outcome == ReceiveOutcome::Received && reply.pixelBytes > 0) {
+  ReceiveOutcome outcome =
+      ReceiveExactly(socket_, FreeImage_GetPalette(bitmap), PaletteBytes(reply), deadline);
+  if (outcome == ReceiveOutcome::Received) {
     outcome = ReceiveExactly(socket_, FreeImage_GetBits(bitmap), reply.pixelBytes, deadline);
   }
   if (outcome != ReceiveOutcome::Received) {
@@ -163,16 +209,20 @@ DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
   if (Status sent = Send(fd, request); !sent) {
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
   }
-  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  int file = -1;
+  const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
+  const Descriptor memoryFile(file);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
   if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
-  return ReceiveImage(*reply, request.maxPixels, deadline);
+  return ReceiveImage(*reply, file, request.maxPixels, deadline);
 }
 
 int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (!Send(fd, PageCountRequest(format))) return 0;
-  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  int file = -1;
+  const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
+  const Descriptor unexpected(file);
   if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
   return reply->pageCount;
 }

@@ -35,8 +35,9 @@ class DecoderProcess {
  private:
   Status Start();
   Status Send(int fd, const DecodeRequest& request);
-  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
-  DecodedImage ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+  // The reply and the memory file that came with it (-1 for none).
+  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline, int& file);
+  DecodedImage ReceiveImage(const DecodeReply& reply, int file, std::uint64_t maxPixels,
                             std::chrono::steady_clock::time_point deadline);
   // Ends the process and says why it failed the request.
   std::string Abandon(bool timedOut);

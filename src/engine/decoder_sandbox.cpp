@@ -35,8 +35,9 @@ bool SetLimit(int resource, rlim_t value) {
 }
 
 bool SetResourceLimits() {
+  // No file size limit: the decoder writes each page into a memory file, and
+  // it cannot open any other file to write.
   bool ok = SetLimit(RLIMIT_CORE, 0);
-  ok = SetLimit(RLIMIT_FSIZE, 0) && ok;
   // The socket, the file in hand and the standard three.
   ok = SetLimit(RLIMIT_NOFILE, 16) && ok;
   return ok;

@@ -6,7 +6,7 @@ namespace markwise {
 
 // What the decoder process managed to put in place around itself.
 struct SandboxReport {
-  bool limits = false;        // resource limits: no files written, no core, few descriptors
+  bool limits = false;        // resource limits: no core file, few descriptors
   bool addressSpace = false;  // an address-space limit (not under AddressSanitizer)
   bool noNewPrivileges = false;
   bool landlock = false;  // no path on any file system may be opened
