@@ -24,6 +24,14 @@ bool IsSocket(int fd) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit lists the process's threads through /proc, which the
+// confined decoder may not open.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--serve") != 0 || !IsSocket(kSocket)) {
     std::fputs(
