@@ -219,6 +219,8 @@ TEST_F(CliFaults, DamagedImagesAreRefusedMovedOnAndNamed) {
 
 // ---- Names ------------------------------------------------------------------------------
 
+// "1.tif" beside "scan\\1.tif": a backslash is no folder separator, so the
+// two keep results of their own.
 const std::vector<std::string> kOddNames = {"two words.tif",
                                             "quote\"d.tif",
                                             "it's.tif",
@@ -227,7 +229,9 @@ const std::vector<std::string> kOddNames = {"two words.tif",
                                             "R&D <1>.tif",
                                             "-n.tif",
                                             "--help.tif",
-                                            "-- .tif"};
+                                            "-- .tif",
+                                            "scan\\1.tif",
+                                            "1.tif"};
 
 TEST_F(CliFaults, PagesWithOddNamesAreProcessedUnderTheirOwnNames) {
   for (const std::string& name : kOddNames) AddPage(name);
@@ -239,7 +243,7 @@ TEST_F(CliFaults, PagesWithOddNamesAreProcessedUnderTheirOwnNames) {
     EXPECT_TRUE(fs::exists(processOut() / name)) << name;
     EXPECT_EQ(ResultImage(name), name);
   }
-  EXPECT_THAT(err, HasSubstr("Processed 8 Files, "));
+  EXPECT_THAT(err, HasSubstr("Processed 10 Files, "));
 }
 
 // A page is read by its name however it starts; after "--" even a name that
