@@ -4,13 +4,16 @@
 // run leaves half-done is taken for a page or a result.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -63,6 +66,7 @@ class CrashSafety : public ::testing::Test {
         << err;
   }
   void TearDown() override {
+    if (!mountedOut.empty()) ::umount2(mountedOut.c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
@@ -85,17 +89,20 @@ class CrashSafety : public ::testing::Test {
               0)
         << err;
     for (int n = 1; n <= kPages; ++n) {
-      char made[16];
-      std::snprintf(made, sizeof made, "page%04d.tif", n);
-      fs::copy_file(root / "made" / made, work / "ProcessIn" / PageName(n));
+      fs::copy_file(root / "made" / PageName(n), work / "ProcessIn" / PageName(n));
     }
     return work;
   }
 
   int Process(const fs::path& work) { return Tool(MARKWISE_CLI, {"process", "--workdir", work}); }
 
+  void MeasureARun();
+  void KillRunsThenFinish(const fs::path& work, bool copyMayStay);
+
   fs::path root;
   std::string err;
+  double startUp = 0, perPage = 0;  // seconds
+  fs::path mountedOut;
 };
 
 // What a folder pair holds after a run, however it ended.
@@ -110,16 +117,25 @@ Folders Look(const fs::path& work) {
   return seen;
 }
 
-// Every page in exactly one of the two folders; nothing else but results and
-// our own hidden temporary files, which no listing of pages or results takes.
+// Every page whole in exactly one of the two folders; nothing else but
+// results and our own hidden temporary files, which no listing of pages or
+// results takes. Across file systems a move is a copy and then a removal, and
+// a kill between the two leaves a whole copy in both (the next run reads the
+// page again and replaces the copy): `copyMayStay` allows that, and only that.
 // Returns the number of temporary files left.
-int ExpectPagesWholeAndInOnePlace(const fs::path& work, const std::string& when) {
+int ExpectPagesWholeAndInOnePlace(const fs::path& work, const fs::path& made,
+                                  const std::string& when, bool copyMayStay = false) {
   const Folders seen = Look(work);
   std::set<std::string> pages;
   for (int n = 1; n <= kPages; ++n) {
     const std::string page = PageName(n);
     pages.insert(page);
-    EXPECT_EQ(seen.in.count(page) + seen.out.count(page), 1u) << when << ": " << page;
+    const std::string original = ReadText(made / page);
+    const bool in = seen.in.contains(page), out = seen.out.contains(page);
+    EXPECT_TRUE(in || out) << when << ": " << page << " is lost";
+    if (in) EXPECT_EQ(ReadText(work / "ProcessIn" / page), original) << when << ": " << page;
+    if (out) EXPECT_EQ(ReadText(work / "ProcessOut" / page), original) << when << ": " << page;
+    if (in && out) EXPECT_TRUE(copyMayStay) << when << ": " << page << " is in both";
   }
   int temporary = 0;
   for (const auto* folder : {&seen.in, &seen.out}) {
@@ -162,8 +178,9 @@ std::map<std::string, int> ExpectResultsWhole(const fs::path& work, const std::s
   return named;
 }
 
-TEST_F(CrashSafety, KillsAtRandomMomentsLoseNoPageAndLeaveNoPartResult) {
-  // A run without a kill: every page is read, and it shows how long a run takes.
+// A run without a kill: every page is read, and it shows how long a run
+// takes, from its start up and per page.
+void CrashSafety::MeasureARun() {
   const fs::path trial = MakeWorkFolder("trial");
   ASSERT_FALSE(HasFailure());
   Clock::time_point start = Clock::now();
@@ -172,11 +189,14 @@ TEST_F(CrashSafety, KillsAtRandomMomentsLoseNoPageAndLeaveNoPartResult) {
   ASSERT_EQ(ExpectResultsWhole(trial, "trial").size(), static_cast<std::size_t>(kPages)) << err;
   start = Clock::now();
   ASSERT_EQ(Process(trial), 0) << err;  // nothing left: the cost of starting alone
-  const double startUp = SecondsSince(start);
-  const double perPage = std::max(fullRun - startUp, 0.01) / kPages;
+  startUp = SecondsSince(start);
+  perPage = std::max(fullRun - startUp, 0.01) / kPages;
+}
 
-  const fs::path work = MakeWorkFolder("work");
-  ASSERT_FALSE(HasFailure());
+// Runs on `work` killed kKills times, each run going on with what the one
+// before left, and then a run to the end.
+void CrashSafety::KillRunsThenFinish(const fs::path& work, bool copyMayStay) {
+  const fs::path made = root / "made";
   std::mt19937 random(20260113);
   int killed = 0, temporary = 0;
   for (int round = 0; round < kKills; ++round) {
@@ -195,19 +215,19 @@ TEST_F(CrashSafety, KillsAtRandomMomentsLoseNoPageAndLeaveNoPartResult) {
 
     const std::string when =
         "kill " + std::to_string(round + 1) + " after " + std::to_string(moment.count()) + " s";
-    temporary = ExpectPagesWholeAndInOnePlace(work, when);
+    temporary = ExpectPagesWholeAndInOnePlace(work, made, when, copyMayStay);
     for (const auto& [image, count] : ExpectResultsWhole(work, when)) {
       EXPECT_EQ(count, 1) << when << ": " << image;
     }
-    if (HasFailure()) break;
+    if (HasFailure()) return;
   }
   RecordProperty("killed", killed);
   RecordProperty("temporary files left", temporary);
 
-  // The run after the last kill finishes what is left.
+  // The run after the last kill finishes what is left, and clears away what
+  // the kills left unfinished.
   ASSERT_EQ(Process(work), 0) << err;
-  // It also clears away what the kills left unfinished.
-  EXPECT_EQ(ExpectPagesWholeAndInOnePlace(work, "after the final run"), 0);
+  EXPECT_EQ(ExpectPagesWholeAndInOnePlace(work, made, "after the final run"), 0);
   if (temporary > 0) EXPECT_THAT(err, ::testing::HasSubstr("unfinished temporary files"));
   EXPECT_TRUE(ListNormalFiles((work / "ProcessIn").string() + "/").empty());
   const std::map<std::string, int> named = ExpectResultsWhole(work, "after the final run");
@@ -217,6 +237,28 @@ TEST_F(CrashSafety, KillsAtRandomMomentsLoseNoPageAndLeaveNoPartResult) {
     EXPECT_TRUE(found != named.end() && found->second == 1) << PageName(n);
     EXPECT_TRUE(fs::exists(work / "ProcessOut" / PageName(n)));
   }
+}
+
+TEST_F(CrashSafety, KillsAtRandomMomentsLoseNoPageAndLeaveNoPartResult) {
+  MeasureARun();
+  ASSERT_FALSE(HasFailure());
+  const fs::path work = MakeWorkFolder("work");
+  ASSERT_FALSE(HasFailure());
+  KillRunsThenFinish(work, false);
+}
+
+// With ProcessOut on another file system a page is copied, not renamed.
+TEST_F(CrashSafety, KillsWhileCopyingToAnotherFileSystemLoseNoPage) {
+  MeasureARun();
+  ASSERT_FALSE(HasFailure());
+  const fs::path work = MakeWorkFolder("work");
+  ASSERT_FALSE(HasFailure());
+  const fs::path out = work / "ProcessOut";
+  if (::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=16m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); needs root";
+  }
+  mountedOut = out;
+  KillRunsThenFinish(work, true);
 }
 
 }  // namespace
