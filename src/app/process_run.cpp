@@ -11,6 +11,7 @@
 #include "engine/file_moves.h"
 #include "engine/folder_listing.h"
 #include "engine/form_classification.h"
+#include "engine/leftover_files.h"
 #include "engine/mark_reading.h"
 #include "engine/page_loader.h"
 #include "engine/pending_files.h"
@@ -59,6 +60,16 @@ bool ReadyToRun(MainWindow& window, const ProcessRunHooks& hooks) {
   return true;
 }
 
+// A run killed while it wrote a result leaves its unfinished copy behind.
+// No listing takes it for a page or a result, but each kill would add one.
+void RemoveLeftovers(MainWindow& window) {
+  const int removed = RemoveLeftoverTempFiles(window.folders.ProcessOut);
+  if (removed > 0) {
+    Log(window, "Removed " + std::to_string(removed) +
+                    " unfinished temporary files left in ProcessOut by an interrupted run");
+  }
+}
+
 void PrepareWindow(MainWindow& window) {
   Screen& screen = window.screen;
   EditorState& editor = window.state.Editor;
@@ -80,9 +91,9 @@ void ClearWindow(MainWindow& window) {
 }
 
 // Refinement, reading, the marks on screen and the result file, for the
-// profile the page was classified as. A result that cannot be written is
-// logged; the page is moved on all the same.
-void ReadAndRecord(MainWindow& window, std::int16_t winner, const ProcessRunHooks& hooks) {
+// profile the page was classified as. False, with the reason in the log, when
+// the result could not be written.
+bool ReadAndRecord(MainWindow& window, std::int16_t winner, const ProcessRunHooks& hooks) {
   const auto index = static_cast<std::size_t>(winner);
   const Profile& profile = window.profiles.profiles[index];
   ProfileMatch& match = window.matches[index];
@@ -101,20 +112,24 @@ void ReadAndRecord(MainWindow& window, std::int16_t winner, const ProcessRunHook
   const std::string path = window.folders.ProcessOut + ResultFileName(pageName);
   if (const Status written = WriteFormResult(path, result); !written) {
     Log(window, ImageTag(pageName) + "result not written: " + written.error());
-    return;
+    return false;
   }
   if (hooks.resultWritten) hooks.resultWritten(path, result);
+  return true;
 }
 
-void RecognisePage(MainWindow& window, const ProcessRunHooks& hooks) {
+// Loads, classifies and reads the page. False when the page was read but its
+// result could not be written: moved on, it would lie in ProcessOut without a
+// result, and no later run would read it again.
+bool RecognisePage(MainWindow& window, const ProcessRunHooks& hooks) {
   Screen& screen = window.screen;
   const PageLoadContext context{window.folders,    window.settings.DisplayDuringProcess,
                                 window.processLog, screen.StatusBar1,
                                 screen.MsgBox,     screen.ImgEdit1};
-  if (!LoadScannedPage(window.page, "", context)) return;
+  if (!LoadScannedPage(window.page, "", context)) return true;
   const std::int16_t winner = ClassifyPage(window.page.image, window.page.currentPageName,
                                            window.profiles, window.matches, window.processLog);
-  if (winner >= 0) ReadAndRecord(window, winner, hooks);
+  return winner < 0 || ReadAndRecord(window, winner, hooks);
 }
 
 // Replaces a page of the same name in ProcessOut. False, with the reason in
@@ -141,10 +156,15 @@ void ProcessPage(MainWindow& window, const std::string& name, const ProcessRunHo
     // marks listed for the page before it either.
     screen.lvwSettings.Clear();
   }
-  RecognisePage(window, hooks);
+  const bool recorded = RecognisePage(window, hooks);
   if (display) {
     screen.ImgEdit1.FitTo(FitMode::PageWidth);
     window.toolBars.EnableViewCommands();
+  }
+  if (!recorded) {
+    Log(window, ImageTag(name) + "left in ProcessIn to be read again");
+    summary.notMoved.push_back(name);
+    return;
   }
   if (!MovePageOut(window, name)) summary.notMoved.push_back(name);
 }
@@ -227,6 +247,7 @@ RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {
   const std::int64_t start = seconds();
   window.screen.StatusBar1.SetPanelText("ElapsedTime", "");
   Log(window, "Processing started");
+  RemoveLeftovers(window);
   ClearWindow(window);
   const std::string lastName = WorkThroughProcessIn(window, hooks, summary);
   FinishRun(window, lastName, start, seconds, summary);

@@ -42,14 +42,15 @@ struct RunSummary {
   RunOutcome outcome = RunOutcome::NotStarted;
   std::int32_t filesDone = 0;
   std::int64_t seconds = 0;
-  // Pages that could not be moved to ProcessOut: logged, left in ProcessIn and
-  // not taken again in this run.
+  // Pages that could not be moved to ProcessOut, or whose result could not be
+  // written: logged, left in ProcessIn and not taken again in this run.
   std::vector<std::string> notMoved;
 };
 
 // The "Process" command's run: every normal file of ProcessIn is loaded,
 // classified against the active profiles, read and given a result file in
-// ProcessOut when classified, and moved to ProcessOut whatever the outcome,
+// ProcessOut when classified, and moved to ProcessOut whatever the outcome
+// (except a classified page whose result could not be written, which stays),
 // one at a time in listing order, until the folder is worked through, one
 // page is done with ProcessSingle, or "Stop" was clicked (tested between
 // pages; the window's events run once after each page). Progress goes to the

@@ -54,7 +54,7 @@ Status CheckMark(pugi::xml_node mark, std::size_t position) {
 
 bool IsBareFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 Status CheckReviewDocument(const pugi::xml_document& document, std::string_view resultFileName) {

@@ -10,9 +10,10 @@
 
 namespace markwise {
 
-// True for a plain file name: not empty, not "." or "..", no folder separator
-// of either kind and no NUL. A result file's Image must be one, so that the
-// review only ever moves files inside the working folders.
+// True for a plain file name: not empty, not "." or "..", no '/' and no NUL.
+// A result file's Image must be one, so that the review only ever moves files
+// inside the working folders. A backslash is an ordinary character of a file
+// name here: a page scanned as "scan\1.tif" is reviewed under that name.
 bool IsBareFileName(std::string_view name);
 
 // What the review relies on in a result file: the first node is an element

@@ -19,7 +19,7 @@ std::string_view NamePiece(LogKind kind) {
 
 bool AppendLine(const std::string& path, const std::string& line) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) return false;
   if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return false;
   return std::fclose(file.release()) == 0;
@@ -33,8 +33,7 @@ std::string FormatLogTime(const LocalTime& time) {
          (time.hour < 12 ? " AM" : " PM");
 }
 
-ActivityLog::ActivityLog(LogKind kind, std::string logFolder, const Clock& clock,
-                         StatusBar* status)
+ActivityLog::ActivityLog(LogKind kind, std::string logFolder, const Clock& clock, StatusBar* status)
     : kind_(kind), logFolder_(std::move(logFolder)), clock_(clock), status_(status) {}
 
 std::string ActivityLog::PathFor(const LocalTime& time) const {
@@ -54,8 +53,9 @@ void ActivityLog::Write(std::string_view message, bool showInStatus) {
     failureShown_ = false;
     return;
   }
-  // Said once per spell of failures, so a missing folder does not flood the bar.
-  if (!failureShown_ && status_ != nullptr) {
+  // Said once per spell of failures, so a missing folder does not flood the
+  // bar; a line echoed in the bar has just covered the note, so it comes back.
+  if ((!failureShown_ || showInStatus) && status_ != nullptr) {
     status_->SetPanelText("Message", "The log could not be written: " + path);
   }
   failureShown_ = true;

@@ -174,6 +174,12 @@ Status MoveByCopy(const std::string& from, const std::string& to, ExistingTarget
 }
 
 Status MoveFileReplacing(const std::string& from, const std::string& to) {
+  // A folder put in a page's place after the listing is no page: renamed, it
+  // would take whatever it holds into ProcessOut, or replace a folder there.
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return Status::Failure(from + " is a folder, not a file.");
+  }
   if (::rename(from.c_str(), to.c_str()) == 0) return Status::Ok();
   if (errno == EXDEV) return MoveByCopy(from, to, ExistingTarget::Replace);
   return Status::Failure(SystemError("Cannot move", from, errno));

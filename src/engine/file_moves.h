@@ -30,7 +30,7 @@ Status MoveByCopy(const std::string& from, const std::string& to, ExistingTarget
 // rename within one file system does not wait for the folders to reach the
 // disk. A rename is one step in the file system's journal: after a crash the
 // page is under one name or the other, never under none, and a move a crash
-// undoes merely has the page read again.
+// undoes merely has the page read again. A folder at `from` is not moved.
 Status MoveFileReplacing(const std::string& from, const std::string& to);
 
 }  // namespace markwise

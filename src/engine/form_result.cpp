@@ -57,7 +57,7 @@ Table TableOf(pugi::xml_node root, Value value) {
 }  // namespace
 
 std::string PageFileName(std::string_view pageName) {
-  const std::size_t slash = pageName.find_last_of("/\\");
+  const std::size_t slash = pageName.rfind('/');
   return std::string(slash == std::string_view::npos ? pageName : pageName.substr(slash + 1));
 }
 

@@ -37,7 +37,8 @@ struct FormResult {
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
-// Both '/' and '\\' separate folders.
+// Only '/' separates folders: a backslash is part of a file name here, and a
+// page named "scan\\1.tif" must not take the result of "1.tif".
 std::string PageFileName(std::string_view pageName);
 
 // The result file's name for a page: its file name without the last

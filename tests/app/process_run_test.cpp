@@ -379,16 +379,31 @@ TEST_F(ProcessRunTest, APageThatCannotBeMovedStaysAndIsNotTakenAgain) {
   EXPECT_EQ(log[log.size() - 2], ": Processing complete");
 }
 
-TEST_F(ProcessRunTest, AResultThatCannotBeWrittenIsLoggedAndThePageStillMoves) {
+// Moved on, the page would lie in ProcessOut without a result, never to be
+// read again; left in ProcessIn, the next run reads it.
+TEST_F(ProcessRunTest, APageWhoseResultCannotBeWrittenStaysInProcessIn) {
   UseProfiles();
   AddPage("page.tif");
+  AddPage("other.tif");
   fs::create_directory(folders().ProcessOut + "page.xml");
 
-  Run();
+  const RunSummary summary = Run();
 
-  EXPECT_TRUE(fs::exists(folders().ProcessOut + "page.tif"));
+  EXPECT_EQ(summary.outcome, RunOutcome::Finished);
+  EXPECT_THAT(summary.notMoved, ElementsAre("page.tif"));
+  EXPECT_THAT(FilesIn(folders().ProcessIn), ElementsAre("page.tif"));
+  EXPECT_EQ(ReadBytes(folders().ProcessIn + "page.tif"), PageOf(kSurvey).tiff);
+  EXPECT_FALSE(fs::exists(folders().ProcessOut + "page.tif"));
+  EXPECT_TRUE(fs::exists(folders().ProcessOut + "other.tif"));
+  EXPECT_TRUE(fs::exists(folders().ProcessOut + "other.xml"));
+  const std::vector<std::string> log = LogLines();
+  EXPECT_THAT(log, Contains(::testing::StartsWith("Image [page.tif] result not written: ")));
+  EXPECT_THAT(log, Contains("Image [page.tif] left in ProcessIn to be read again"));
+
+  fs::remove(folders().ProcessOut + "page.xml");
+  Run();
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
-  EXPECT_THAT(LogLines(), Contains(::testing::StartsWith("Image [page.tif] result not written: ")));
+  EXPECT_EQ(ResultOf("page.tif").image, "page.tif");
 }
 
 TEST_F(ProcessRunTest, EachResultWrittenIsHandedToTheReview) {

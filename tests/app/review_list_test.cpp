@@ -13,6 +13,7 @@ using reviewtest::PutPage;
 using reviewtest::ReviewTest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 const std::vector<Mark> kTwoMarks = {{"A", {0, 0}, true}, {"B", {2, -1}, false}};
@@ -54,6 +55,19 @@ TEST_F(ReviewListTest, ListsFormsWhoseImagesAreThereAndWarnsOfTheOthers) {
   // The line about c.xml went to the log only, not to the status bar.
   EXPECT_FALSE(fake.transcript.Contains("StatusBar1[Message]=Review: Image <" + Out("c.tif") +
                                         "> does not exist."));
+}
+
+// On this system a backslash is part of a name, not a folder: such a page
+// and its result are listed like any other, beside a page of the name after
+// the backslash.
+TEST_F(ReviewListTest, APageWithABackslashInItsNameIsListed) {
+  PutForm("scan\\1", "P", kTwoMarks, false, 75);
+  PutForm("1", "P", kTwoMarks, false, 64);
+  PutForm("x\\..\\up", "P", kTwoMarks, false, 50);
+  LoadReviewList(window);
+  EXPECT_THAT(fake.lvwReview.Keys(), UnorderedElementsAre("scan\\1", "1", "x\\..\\up"));
+  EXPECT_EQ(fake.lvwReview.SubItemText("scan\\1", 2), "75");
+  EXPECT_THAT(ProcessLog(), IsEmpty());
 }
 
 TEST_F(ReviewListTest, ItemsArePlacedInListingOrder) {
@@ -233,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadResult{"AbsolutePath", ROOT("/etc/hostname") "<OMRs/></Markwise>",
                   "not a plain file name"},
         BadResult{"SubFolder", ROOT("sub/bad.tif") "<OMRs/></Markwise>", "not a plain file name"},
-        BadResult{"Backslash", ROOT("..\\\\bad.tif") "<OMRs/></Markwise>", "not a plain file name"},
         BadResult{"Dot", ROOT(".") "<OMRs/></Markwise>", "not a plain file name"},
         BadResult{"DotDot", ROOT("..") "<OMRs/></Markwise>", "not a plain file name"},
         BadResult{"EmptyImage", ROOT("") "<OMRs/></Markwise>", "not a plain file name"},

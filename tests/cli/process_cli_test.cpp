@@ -21,64 +21,19 @@
 
 #include <pugixml.hpp>
 
+#include "cli/cli_child.h"
 #include "engine/profile_file.h"
 #include "formgen/ground_truth.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace fg = markwise::formgen;
+using markwise::clitest::Child;
+using markwise::clitest::FilesIn;
+using markwise::clitest::ReadText;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A program started with its output in files.
-class Child {
- public:
-  Child(std::vector<std::string> words, const fs::path& out, const fs::path& err) {
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  bool started() const { return started_; }
-  pid_t pid() const { return pid_; }
-  // The exit status; -1 when the program did not exit by itself.
-  int Wait() {
-    int status = 0;
-    if (!started_ || waitpid(pid_, &status, 0) != pid_) return -1;
-    started_ = false;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Child() { Wait(); }
-
- private:
-  pid_t pid_ = -1;
-  bool started_ = false;
-};
 
 class ProcessCli : public ::testing::Test {
  protected:

@@ -75,8 +75,10 @@ TEST_F(ActivityLogTest, NamesTheDailyFilesOfBothLogs) {
   clock.now = {2026, 12, 5, 10, 0, 0};
   ActivityLog profile(LogKind::Profile, LogFolder(), clock, &status);
   ActivityLog process(LogKind::Process, LogFolder(), clock, &status);
-  EXPECT_EQ(fs::path(profile.PathFor(clock.now)).filename(), "MarkwiseVerariz-Profile-20261205.Log");
-  EXPECT_EQ(fs::path(process.PathFor(clock.now)).filename(), "MarkwiseVerariz-Process-20261205.Log");
+  EXPECT_EQ(fs::path(profile.PathFor(clock.now)).filename(),
+            "MarkwiseVerariz-Profile-20261205.Log");
+  EXPECT_EQ(fs::path(process.PathFor(clock.now)).filename(),
+            "MarkwiseVerariz-Process-20261205.Log");
 }
 
 TEST_F(ActivityLogTest, AppendsOneLinePerCallWithCrLf) {
@@ -121,6 +123,19 @@ TEST_F(ActivityLogTest, AnUnwritableLogIsReportedOnceAndNeverStopsTheCaller) {
   fs::remove_all(folder / "gone");
   log.Write("four", false);
   EXPECT_EQ(status.texts.size(), 2u);
+}
+
+// A run echoes every line in the bar; the note that the log is not written
+// must not vanish under the next line.
+TEST_F(ActivityLogTest, AnUnwritableLogStaysSaidUnderEchoedLines) {
+  ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, &status);
+  log.Write("one", true);
+  log.Write("two", false);
+  log.Write("three", true);
+  ASSERT_EQ(status.texts.size(), 4u);
+  EXPECT_EQ(status.texts[0].second, "one");
+  EXPECT_EQ(status.texts[2].second, "three");
+  EXPECT_EQ(status.texts[3].second, "The log could not be written: " + log.PathFor(clock.now));
 }
 
 }  // namespace

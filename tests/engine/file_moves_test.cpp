@@ -70,6 +70,27 @@ TEST_F(MoveFileReplacingTest, AMissingPageIsAFailureWithItsName) {
   EXPECT_FALSE(fs::exists(out + "none.tif"));
 }
 
+// A page replaced by a folder after the listing stays where it is, whatever
+// lies in ProcessOut under its name.
+TEST_F(MoveFileReplacingTest, AFolderInThePagesPlaceIsNotMoved) {
+  fs::create_directory(in + "a.tif");
+  WriteBytes(in + "a.tif/inside", "kept");
+  fs::create_directory(out + "a.tif");
+  const Status moved = MoveFileReplacing(in + "a.tif", out + "a.tif");
+  ASSERT_FALSE(moved);
+  EXPECT_NE(moved.error().find("is a folder"), std::string::npos) << moved.error();
+  EXPECT_EQ(ReadBytes(in + "a.tif/inside"), "kept");
+  EXPECT_TRUE(fs::is_empty(out + "a.tif"));
+}
+
+// A link whose target is gone is moved as the link it is: nothing is lost.
+TEST_F(MoveFileReplacingTest, ADanglingLinkMovesAsALink) {
+  fs::create_symlink(scratch.File("gone.tif"), in + "a.tif");
+  ASSERT_TRUE(MoveFileReplacing(in + "a.tif", out + "a.tif"));
+  EXPECT_TRUE(fs::is_symlink(out + "a.tif"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in + "a.tif")));
+}
+
 // /dev/shm is a memory file system on Linux, apart from the disk that holds
 // the temporary folder on most machines.
 class MoveAcrossFileSystems : public MoveFileReplacingTest {

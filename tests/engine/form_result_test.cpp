@@ -226,6 +226,53 @@ TEST_F(ResultFolder, ACountOtherThanTheMarksIsAccepted) {
   EXPECT_EQ(MarkStates(*root).size(), 1u);
 }
 
+// What readers do not rely on does not stop a file from being read: the
+// marks are the OMR elements, whatever else OMRs holds or Count says.
+struct OddResultCase {
+  const char* name;
+  const char* omrs;  // the OMRs element
+  std::size_t marks;
+};
+class OddButReadableResult : public ResultFolder,
+                             public ::testing::WithParamInterface<OddResultCase> {};
+
+TEST_P(OddButReadableResult, IsReadByItsMarks) {
+  const std::string path =
+      Write("odd.xml", std::string("<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"0\" "
+                                   "Confidence=\"99999999999\">") +
+                           GetParam().omrs + "</Markwise>");
+  pugi::xml_document document;
+  const auto root = LoadResultDocument(path, document);
+  ASSERT_TRUE(root) << root.error();
+  EXPECT_EQ(MarkStates(*root).size(), GetParam().marks);
+  EXPECT_EQ(MarkShifts(*root).size(), GetParam().marks);
+}
+
+#define MARK(n) "<OMR Name=\"" n "\" Shift=\"0,0\" Checked=\"1\"/>"
+INSTANTIATE_TEST_SUITE_P(
+    Files, OddButReadableResult,
+    ::testing::Values(
+        OddResultCase{"CountAWord", "<OMRs Count=\"many\">" MARK("a") "</OMRs>", 1},
+        OddResultCase{"CountHuge", "<OMRs Count=\"99999999999999999999\">" MARK("a") "</OMRs>", 1},
+        OddResultCase{"NoCount", "<OMRs>" MARK("a") MARK("b") "</OMRs>", 2},
+        OddResultCase{"Comments",
+                      "<OMRs Count=\"2\"><!-- a -->" MARK("a") "<!-- b -->" MARK("b") "</OMRs>", 2},
+        OddResultCase{"Text", "<OMRs Count=\"2\">text" MARK("a") "more" MARK("b") "</OMRs>", 2},
+        OddResultCase{"ProcessingInstruction", "<OMRs Count=\"1\"><?note x?>" MARK("a") "</OMRs>",
+                      1},
+        OddResultCase{"CData", "<OMRs Count=\"1\"><![CDATA[<OMR/>]]>" MARK("a") "</OMRs>", 1},
+        OddResultCase{"ReservedAndAccentedNames",
+                      "<OMRs Count=\"3\">" MARK("&amp;&lt;&gt;") MARK("&quot;'")
+                          MARK("\xC3\xA9\xE2\x82\xAC") "</OMRs>",
+                      3},
+        OddResultCase{"AnyElementName",
+                      "<OMRs Count=\"1\"><Bubble Name=\"a\" Shift=\"0,0\" Checked=\"0\"/></OMRs>",
+                      1}),
+    [](const ::testing::TestParamInfo<OddResultCase>& test) {
+      return std::string(test.param.name);
+    });
+#undef MARK
+
 TEST(FormResultOfTest, WritesTheProfileCountEvenWhenFewerBubblesWereRead) {
   Profile profile = drawn::MakeProfile("P", {drawn::Bubble("a", 10, 10, 5)});
   profile.Count = 4;
@@ -252,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ResultFileNameTest,
     ::testing::Values(NameCase{"scan017.tif", "scan017.tif", "scan017.xml"},
                       NameCase{"/work/ProcessIn/scan017.tif", "scan017.tif", "scan017.xml"},
-                      NameCase{"C:\\Markwise\\ProcessIn\\a.jpg", "a.jpg", "a.xml"},
+                      NameCase{"scan\\1.tif", "scan\\1.tif", "scan\\1.xml"},
+                      NameCase{"/in/C:\\scans\\a.jpg", "C:\\scans\\a.jpg", "C:\\scans\\a.xml"},
                       NameCase{"a.b.png", "a.b.png", "a.b.xml"},
                       NameCase{"README", "README", "README.xml"},
                       NameCase{"in/.tif", ".tif", ".tif.xml"},

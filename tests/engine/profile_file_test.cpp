@@ -146,6 +146,25 @@ TEST(ReadProfileTextTest, AnyLayoutAnyElementNameCommentsIgnored) {
   EXPECT_EQ(profile.Verariz[1].L, 4);
 }
 
+// Hand-edited files are read as leniently as the XML library allows: a lone
+// ampersand or less-than in a name is taken as written (and escaped when the
+// profile is saved), a processing instruction is passed over like a comment.
+TEST(ReadProfileTextTest, LenientTextIsReadAsWritten) {
+  const Profile profile = ReadOk(ProfileText(
+      "1", "<OMRs Count=\"2\"><?editor v2?>" +
+               Bubble(R"(ID="1" L="1" T="2" R="3" B="0" Name="R&D")") + "<!-- x -->" +
+               Bubble("ID=\"2\" L=\"1\" T=\"2\" R=\"3\" B=\"0\" Name=\"a<b \xC3\xA9\"") +
+               "</OMRs>"));
+  ASSERT_EQ(profile.Verariz.size(), 2u);
+  EXPECT_EQ(profile.Verariz[0].Name, "R&D");
+  EXPECT_EQ(profile.Verariz[1].Name, "a<b \xC3\xA9");
+  EXPECT_EQ(FormatSavedOmrs({OmrBubble{}, profile.Verariz[0], profile.Verariz[1]}),
+            "\r\n<OMRs Count=\"2\">\r\n"
+            "<OMR ID=\"1\" L=\"1\" T=\"2\" R=\"3\" B=\"0\" Name=\"R&amp;D\"/>\r\n"
+            "<OMR ID=\"2\" L=\"1\" T=\"2\" R=\"3\" B=\"0\" Name=\"a&lt;b \xC3\xA9\"/>\r\n"
+            "</OMRs>\r\n");
+}
+
 TEST(ReadProfileTextTest, EscapedCharactersReadBack) {
   const Profile profile = ReadOk(ProfileText(
       "1",
@@ -269,6 +288,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "OMRs holds text"},
         MalformedCase{"CDATA in OMRs", ProfileText("1", "<OMRs Count=\"0\"><![CDATA[ ]]></OMRs>"),
                       "OMRs holds text"},
+        MalformedCase{"text between bubbles",
+                      ProfileText("1", "<OMRs Count=\"2\">" + Bubble(kGoodBubble) + "x" +
+                                           Bubble(kGoodBubble) + "</OMRs>"),
+                      "OMRs holds text"},
+        MalformedCase{"huge coordinate",
+                      WithBubble(R"(ID="1" L="99999999999999999999999" T="2" R="3" B="0")"),
+                      "out of range"},
+        MalformedCase{"Count hugely above the list", WithBubble(kGoodBubble, "32767"),
+                      "Count 32767 is more than the 1 bubbles listed"},
         MalformedCase{"Count above the list", WithBubble(kGoodBubble, "2"),
                       "Count 2 is more than the 1 bubbles listed"},
         MalformedCase{"Count negative", WithBubble(kGoodBubble, "-1"), "Count -1 is negative"},

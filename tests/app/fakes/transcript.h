@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,13 @@ namespace markwise::fakes {
 // Fakes of one screen share a transcript, so the order across controls shows.
 class Transcript {
  public:
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Add(std::string line) {
+    lines_.push_back(std::move(line));
+    if (onLine) onLine(lines_.back());
+  }
+  // Called with every line as it is added: lets a test act at an exact point
+  // of an operation (a file removed just as a page starts to load, say).
+  std::function<void(const std::string&)> onLine;
   const std::vector<std::string>& Lines() const { return lines_; }
   void Clear() { lines_.clear(); }
 
