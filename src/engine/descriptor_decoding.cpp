@@ -19,12 +19,23 @@ struct MultiPageCloser {
 };
 using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageCloser>;
 
-std::FILE* FileOf(fi_handle handle) {
-  return static_cast<std::FILE*>(handle);
+// The file being decoded, and whether the decoder asked for bytes past its
+// end: a JPEG or PCX file cut short is otherwise filled up and read as if it
+// were whole, with marks made up where the file ends.
+struct Source {
+  std::FILE* file;
+  bool readPastEnd = false;
+};
+
+Source& SourceOf(fi_handle handle) {
+  return *static_cast<Source*>(handle);
 }
 
 unsigned ReadFile(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  return static_cast<unsigned>(std::fread(buffer, size, count, FileOf(handle)));
+  Source& source = SourceOf(handle);
+  const std::size_t items = std::fread(buffer, size, count, source.file);
+  if (items == 0 && size > 0 && count > 0) source.readPastEnd = true;
+  return static_cast<unsigned>(items);
 }
 
 unsigned WriteNothing(void* /*buffer*/, unsigned /*size*/, unsigned /*count*/,
@@ -33,11 +44,11 @@ unsigned WriteNothing(void* /*buffer*/, unsigned /*size*/, unsigned /*count*/,
 }
 
 int SeekFile(fi_handle handle, long offset, int origin) {
-  return std::fseek(FileOf(handle), offset, origin);
+  return std::fseek(SourceOf(handle).file, offset, origin);
 }
 
 long TellFile(fi_handle handle) {
-  return std::ftell(FileOf(handle));
+  return std::ftell(SourceOf(handle).file);
 }
 
 FreeImageIO ReadOnlyIo() {
@@ -48,20 +59,20 @@ bool IsMultiPage(FREE_IMAGE_FORMAT format) {
   return format == FIF_TIFF || format == FIF_GIF || format == FIF_ICO;
 }
 
-int CountPages(FREE_IMAGE_FORMAT format, std::FILE* file) {
+int CountPages(FREE_IMAGE_FORMAT format, Source& file) {
   FreeImageIO io = ReadOnlyIo();
   if (!IsMultiPage(format)) {
-    const FiBitmap header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
+    const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
     return header ? 1 : 0;
   }
-  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, file, 0));
+  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, &file, 0));
   return pages ? FreeImage_GetPageCount(pages.get()) : 0;
 }
 
-FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, std::FILE* file, int page, int flags) {
+FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, Source& file, int page, int flags) {
   if (!IsMultiPage(format)) return nullptr;
   FreeImageIO io = ReadOnlyIo();
-  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, file, flags));
+  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, &file, flags));
   if (!pages || page >= FreeImage_GetPageCount(pages.get())) return nullptr;
   FIBITMAP* locked = FreeImage_LockPage(pages.get(), page);
   if (locked == nullptr) return nullptr;
@@ -71,12 +82,13 @@ FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, std::FILE* file, int page, int 
 }
 
 // A header that does not load is left to the full load to judge.
-bool HeaderOverLimit(FREE_IMAGE_FORMAT format, std::FILE* file, std::uint64_t maxPixels,
+bool HeaderOverLimit(FREE_IMAGE_FORMAT format, Source& file, std::uint64_t maxPixels,
                      DecodeReply& refusal) {
   if (FreeImage_FIFSupportsNoPixels(format) == FALSE) return false;
   FreeImageIO io = ReadOnlyIo();
-  const FiBitmap header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
-  std::rewind(file);
+  const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
+  std::rewind(file.file);
+  file.readPastEnd = false;
   if (!header) return false;
   const unsigned width = FreeImage_GetWidth(header.get());
   const unsigned height = FreeImage_GetHeight(header.get());
@@ -85,7 +97,13 @@ bool HeaderOverLimit(FREE_IMAGE_FORMAT format, std::FILE* file, std::uint64_t ma
   return true;
 }
 
-DecodedPage LoadPage(const DecodeRequest& request, std::FILE* file) {
+// The JPEG and PCX decoders make up what a file cut short lacks; the other
+// formats refuse such a file themselves.
+bool EndsTooSoon(FREE_IMAGE_FORMAT format, const Source& file) {
+  return (format == FIF_JPEG || format == FIF_PCX) && file.readPastEnd;
+}
+
+DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
   const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
   const bool headerOnly = (request.flags & FIF_LOAD_NOPIXELS) != 0;
   DecodedPage result;
@@ -95,9 +113,10 @@ DecodedPage LoadPage(const DecodeRequest& request, std::FILE* file) {
   }
   FreeImageIO io = ReadOnlyIo();
   result.bitmap = request.page == 0
-                      ? FiBitmap(FreeImage_LoadFromHandle(format, &io, file, request.flags))
+                      ? FiBitmap(FreeImage_LoadFromHandle(format, &io, &file, request.flags))
                       : LoadLaterPage(format, file, request.page, request.flags);
-  if (!result.bitmap) {
+  if (!result.bitmap || (!headerOnly && EndsTooSoon(format, file))) {
+    result.bitmap.reset();
     result.reply = FailureReply(DecodeStatus::NotDecoded);
     return result;
   }
@@ -124,11 +143,12 @@ DecodedPage DecodeDescriptor(int fd, const DecodeRequest& request) {
     return {FailureReply(DecodeStatus::NotDecoded), nullptr};
   }
   if (!IsValidRequest(request)) return {FailureReply(DecodeStatus::NotDecoded), nullptr};
+  Source source{file.get()};
   if (request.operation == DecodeOperation::CountPages) {
     const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
-    return {PageCountReply(CountPages(format, file.get())), nullptr};
+    return {PageCountReply(CountPages(format, source)), nullptr};
   }
-  return LoadPage(request, file.get());
+  return LoadPage(request, source);
 }
 
 }  // namespace markwise

@@ -31,9 +31,9 @@ constexpr std::array<PageType, 6> kPageTypes = {{{"TIF", FIF_TIFF},
                                                  {"PCX", FIF_PCX},
                                                  {"BMP", FIF_BMP}}};
 
-// A page name is a bare name or a path, written with either separator.
+// A page name is a bare name or a path; a backslash is part of a name.
 std::string_view FileNamePart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t separator = path.find_last_of('/');
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 

@@ -29,9 +29,10 @@ class BadPage : public ::testing::Test {
     const PageLoadContext context{folders, false, log, status, prompt, view};
     return LoadScannedPage(page, "", context);
   }
-  void ExpectRefusedAsNoBitmap(const std::string& name) {
+  void ExpectRefusedAsNoBitmap(const std::string& name, const std::string& explanation = {}) {
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].message, name + ": " + kNotBitmap);
+    EXPECT_EQ(log.lines[0].message,
+              name + ": " + kNotBitmap + (explanation.empty() ? "" : " (" + explanation + ")"));
     ASSERT_EQ(prompt.boxes.size(), 1u);
     EXPECT_EQ(prompt.boxes[0].text, kNotBitmap);
   }
@@ -49,7 +50,8 @@ class BadPage : public ::testing::Test {
 TEST_F(BadPage, AJpegClaimingAHugePageIsRefused) {
   WriteBytes(folders.ProcessIn + "huge.jpg", JpegClaiming(60000, 60000));
   EXPECT_FALSE(Load("huge.jpg"));
-  ExpectRefusedAsNoBitmap("huge.jpg");
+  ExpectRefusedAsNoBitmap("huge.jpg",
+                          "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
 }
 
 // The same header with a size that fits shows that the file itself decodes:
@@ -89,7 +91,7 @@ std::string WholePcx(const ScratchFolder&) {
 
 class CutShortPage : public BadPage, public ::testing::WithParamInterface<CutShortCase> {};
 
-TEST_P(CutShortPage, DISABLED_IsRefused) {
+TEST_P(CutShortPage, IsRefused) {
   const std::string whole = GetParam().whole(scratch);
   WriteBytes(folders.ProcessIn + GetParam().name, whole.substr(0, whole.size() * 3 / 4));
   EXPECT_FALSE(Load(GetParam().name));

@@ -437,12 +437,18 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtensionCase,
                                            "g.pcx", "h.BmP"));
 
 TEST_F(PageLoaderTest, StatusShowsFileNameOfAFullPageName) {
-  const std::string windowsName = "C:\\Forms\\In\\sheet.tiff";
+  const std::string fullName = "/forms/in/sheet.tiff";
 
-  EXPECT_FALSE(Load(windowsName));
+  EXPECT_FALSE(Load(fullName));
 
   EXPECT_EQ(status.Panel("Message"), "sheet.tiff");
-  ExpectRefused(windowsName, kUnrecognized, false);
+  ExpectRefused(fullName, kUnrecognized, false);
+}
+
+// A backslash is a character of the name here, as it is for the result file.
+TEST_F(PageLoaderTest, StatusShowsABackslashAsPartOfTheName) {
+  EXPECT_FALSE(Load("scan\\1.tiff"));
+  EXPECT_EQ(status.Panel("Message"), "scan\\1.tiff");
 }
 
 // ---- The current page name --------------------------------------------------------------
