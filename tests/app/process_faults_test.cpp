@@ -16,6 +16,7 @@
 #include "app/profile_store.h"
 #include "engine/folder_listing.h"
 #include "engine/form_result.h"
+#include "engine/image_decoding.h"
 #include "engine/scratch_folder.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
@@ -223,6 +224,31 @@ TEST_F(ProcessFaults, TheWorkingFolderRemovedDuringARunEndsItCleanly) {
   EXPECT_FALSE(fs::exists(scratch.path()));
   EXPECT_THAT(fake.StatusBar1.Panel("Message"), StartsWith("The log could not be written: "));
   EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "1 Files, 0 Sec.");
+}
+
+// A page that brings the decoder down costs only that page: the log says why,
+// a fresh decoder reads the next one, and every page ends in ProcessOut.
+TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
+  // Crashes on its first start only, then serves as the real decoder.
+  const std::string marker = scratch.File("crashed");
+  const std::string decoder = scratch.File("decoder");
+  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + marker + "' ]; then exec '" MARKWISE_DECODE
+                      "' \"$@\"; fi\ntouch '" + marker + "'\nkill -SEGV $$\n");
+  fs::permissions(decoder, fs::perms::owner_all);
+  ConfigureImageDecoding({decoder});
+
+  const RunSummary summary = Run();
+  ConfigureImageDecoding({});
+
+  EXPECT_EQ(summary.outcome, RunOutcome::Finished);
+  EXPECT_EQ(summary.filesDone, 3);
+  EXPECT_THAT(LogLines(), Contains(pages[0] +
+                                   ": Image not in bitmap format (the image decoder stopped on "
+                                   "signal 11 (Segmentation fault))"));
+  EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
+  EXPECT_FALSE(HasResult(pages[0]));
+  EXPECT_TRUE(HasResult(pages[1]));
+  EXPECT_TRUE(HasResult(pages[2]));
 }
 
 }  // namespace
