@@ -5,8 +5,15 @@
 
 #include "engine/current_profile.h"
 #include "engine/expected.h"
+#include "engine/form_classification.h"
+#include "engine/form_result.h"
+#include "engine/freeimage_bitmap.h"
+#include "engine/log_sink.h"
+#include "engine/mark_reading.h"
 #include "engine/profile.h"
 #include "engine/profile_file.h"
+#include "engine/shift_refinement.h"
+#include "formgen/form_generator.h"
 
 namespace markwise::fuzz {
 
@@ -93,6 +100,35 @@ std::optional<std::string> ProfileRoundTripFault(const FuzzWorkFolder& work,
   if (!third) return "second save: " + third.error();
   if (!SameProfile(*second, *third)) return "a second save changed the profile";
   return std::nullopt;
+}
+
+BilevelImage ProfileTrialPage() {
+  formgen::RenderOptions options;
+  options.dpi = 50;
+  options.filled = {0, 5, 10, 15, 20};
+  options.shiftX = 3;
+  options.shiftY = -2;
+  const formgen::Page page = formgen::RenderForm(formgen::StandardLayout(1), options);
+  return page.bitmap ? BilevelFromBitmap(page.bitmap.get()) : BilevelImage{};
+}
+
+bool TryProfileOnPage(std::string_view text, const BilevelImage& page) {
+  Expected<Profile> read = ReadProfileText(text, std::string(kProfileName));
+  if (!read) return false;
+  read->Active = true;
+  ProfileSet set;
+  set.profiles.push_back(std::move(*read));
+  set.ProfileCount = 1;
+  set.ActiveProfileCount = 1;
+  NullLogSink log;
+  std::vector<ProfileMatch> matches;
+  const std::int16_t winner = ClassifyPage(page, "page.tif", set, matches, log);
+  const Profile& profile = set.profiles.front();
+  ProfileMatch match = matches.empty() ? ProfileMatch{} : matches.front();
+  if (winner == 0) RefineShifts(page, profile, match);
+  const std::vector<ReadMark> marks = ReadMarks(page, profile, match, 50);
+  (void)FormatFormResult(FormResultOf(profile, "page.tif", match, marks));
+  return true;
 }
 
 }  // namespace markwise::fuzz

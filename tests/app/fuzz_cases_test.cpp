@@ -24,9 +24,11 @@ TEST_P(ResultReaderFuzzCase, ListsTheFormOrLeavesItOut) {
   EXPECT_EQ(run.counts.listed + run.counts.missing + run.counts.unreadable, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saved, ResultReaderFuzzCase, ::testing::ValuesIn(FuzzCaseFiles("fuzz_result_reader")),
-    [](const ::testing::TestParamInfo<path>& info) { return FuzzCaseTestName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Saved, ResultReaderFuzzCase,
+                         ::testing::ValuesIn(FuzzCaseFiles("fuzz_result_reader")),
+                         [](const ::testing::TestParamInfo<path>& info) {
+                           return FuzzCaseTestName(info.param);
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ResultReaderFuzzCase);
 
 }  // namespace

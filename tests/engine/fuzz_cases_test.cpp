@@ -9,7 +9,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "engine/form_classification.h"
+#include "engine/log_sink.h"
+#include "engine/profile_file.h"
+#include "formgen/form_generator.h"
+#include "formgen/truth_profile.h"
 #include "fuzz_case_files.h"
 #include "inputs/fuzz_work_folder.h"
 #include "inputs/page_loading_input.h"
@@ -39,12 +45,37 @@ INSTANTIATE_TEST_SUITE_P(Saved, PageLoadingFuzzCase,
                          ::testing::ValuesIn(FuzzCaseFiles("fuzz_page_loading")), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PageLoadingFuzzCase);
 
+// The page profiles are tried on must be a real form, or trying them would
+// stop at the first bubble.
+TEST(ProfileTrialPage, IsAFilledFormAt50Dpi) {
+  const BilevelImage page = fuzz::ProfileTrialPage();
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.dpiX, 50);
+  std::vector<ProfileMatch> matches;
+  ProfileSet set;
+  NullLogSink log;
+  formgen::RenderOptions blank;
+  blank.dpi = 50;
+  const formgen::GroundTruth truth = formgen::RenderForm(formgen::StandardLayout(1), blank).truth;
+  set.profiles.push_back(
+      *ReadProfileText(formgen::ProfileXml(truth, "survey", "", true), "survey"));
+  set.ProfileCount = set.ActiveProfileCount = 1;
+  set.profiles.front().Active = true;
+  EXPECT_EQ(ClassifyPage(page, "page.tif", set, matches, log), 0);
+}
+
 class ProfileReaderFuzzCase : public ::testing::TestWithParam<path> {};
 
 TEST_P(ProfileReaderFuzzCase, SavingAProfileKeepsItsBubbles) {
   const fuzz::FuzzWorkFolder work;
   ASSERT_FALSE(work.root().empty());
   EXPECT_EQ(fuzz::ProfileRoundTripFault(work, FuzzCaseBytes(GetParam())), std::nullopt);
+}
+
+TEST_P(ProfileReaderFuzzCase, ProcessesAPageWithTheProfile) {
+  const std::string text = FuzzCaseBytes(GetParam());
+  EXPECT_EQ(fuzz::TryProfileOnPage(text, fuzz::ProfileTrialPage()),
+            ReadProfileText(text, "fuzz").ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Saved, ProfileReaderFuzzCase,
