@@ -1,5 +1,9 @@
 #include "engine/decode_protocol.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 
 // Exported by the library for its format plugins, though not in its public
@@ -60,6 +64,19 @@ Status CheckShape(const DecodeReply& reply, std::uint64_t maxPixels) {
         FailureReply(DecodeStatus::OverPixelLimit, reply.width, reply.height), maxPixels));
   }
   return Status::Ok();
+}
+
+bool ReadAt(int file, void* buffer, std::size_t size, off_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t got = pread(file, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    offset += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace
@@ -172,6 +189,26 @@ Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, std::uint64_t maxP
   FreeImage_SetDotsPerMeterX(bitmap.get(), reply.dotsPerMetreX);
   FreeImage_SetDotsPerMeterY(bitmap.get(), reply.dotsPerMetreY);
   return bitmap;
+}
+
+std::size_t PaletteBytes(const DecodeReply& reply) {
+  return std::size_t{reply.colours} * sizeof(RGBQUAD);
+}
+
+Status ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap) {
+  struct stat status {};
+  const std::size_t palette = PaletteBytes(reply);
+  if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) != palette + reply.pixelBytes) {
+    return Status::Failure("the image decoder sent an image of the wrong size");
+  }
+  // Read, not mapped: a decoder that shrank the file afterwards could make a
+  // mapping fault in this process.
+  if (!ReadAt(file, FreeImage_GetPalette(bitmap), palette, 0) ||
+      !ReadAt(file, FreeImage_GetBits(bitmap), reply.pixelBytes, static_cast<off_t>(palette))) {
+    return Status::Failure("the image decoder's image cannot be read");
+  }
+  return Status::Ok();
 }
 
 }  // namespace markwise

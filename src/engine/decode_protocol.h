@@ -83,6 +83,13 @@ bool WithinPixelLimit(std::uint64_t width, std::uint64_t height, unsigned bpp,
 // The reason in words for a reply that carries no image.
 std::string FailureText(const DecodeReply& reply, std::uint64_t maxPixels);
 
+// Bytes of the palette a reply's image has.
+std::size_t PaletteBytes(const DecodeReply& reply);
+
+// Reads the palette and rows of `bitmap` (made by AllocateForReply) from the
+// memory file that came with the reply.
+Status ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap);
+
 // An empty image of the reply's kind, ready for its palette and rows to be
 // read in; the failure names what is wrong with a reply that is not sound.
 // Only an image with pixels is held to the pixel limit.

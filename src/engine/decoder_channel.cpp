@@ -106,10 +106,6 @@ int ImageInMemoryFile(const DecodedPage& page) {
 
 }  // namespace
 
-std::size_t PaletteBytes(const DecodeReply& reply) {
-  return std::size_t{reply.colours} * sizeof(RGBQUAD);
-}
-
 bool SendRequest(int socket, const DecodeRequest& request, int fd) {
   return SendWithDescriptor(socket, &request, sizeof request, fd);
 }

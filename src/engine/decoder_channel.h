@@ -12,9 +12,6 @@ namespace markwise {
 // Every send leaves SIGPIPE alone: a decoder that died is seen as a failed
 // send, not as the end of the program.
 
-// Bytes of the palette a reply's image has.
-std::size_t PaletteBytes(const DecodeReply& reply);
-
 // Sends a request and the open file it is about.
 bool SendRequest(int socket, const DecodeRequest& request, int fd);
 

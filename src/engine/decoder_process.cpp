@@ -63,32 +63,6 @@ struct Descriptor {
   int fd;
 };
 
-bool ReadAt(int file, void* buffer, std::size_t size, off_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  while (size > 0) {
-    const ssize_t got = pread(file, bytes, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    offset += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-// Read, not mapped: a decoder that shrank the file afterwards could make a
-// mapping fault in this process.
-bool ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap) {
-  struct stat status {};
-  const std::size_t palette = PaletteBytes(reply);
-  if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) != palette + reply.pixelBytes) {
-    return false;
-  }
-  return ReadAt(file, FreeImage_GetPalette(bitmap), palette, 0) &&
-         ReadAt(file, FreeImage_GetBits(bitmap), reply.pixelBytes, static_cast<off_t>(palette));
-}
-
 }  // namespace
 
 DecoderProcess::DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout)
@@ -185,10 +159,9 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, int file,
   }
   FIBITMAP* bitmap = image->get();
   if (reply.inMemoryFile != 0) {
-    if (!ReadImageFile(file, reply, bitmap)) {
+    if (Status read = ReadImageFile(file, reply, bitmap); !read) {
       Abandon(false);
-      return DecodedImage::Failed(DecodeFailure::DecoderStopped,
-                                  "the image decoder sent an image of the wrong size");
+      return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
     return DecodedImage{std::move(*image), DecodeFailure::None, {}};
   }

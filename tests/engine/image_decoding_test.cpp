@@ -15,6 +15,9 @@
 #include <fstream>
 
 #include "engine/decoder_process.h"
+#include "engine/page_loader.h"
+#include "fuzz_case_files.h"
+#include "inputs/page_loading_input.h"
 #include "page_fixtures.h"
 #include "scratch_folder.h"
 
@@ -249,6 +252,22 @@ TEST_F(DecodingTest, DecoderIsConfinedAndEndsWhenTheProgramLetsGo) {
   }
   ASSERT_GT(pid, 0);
   EXPECT_NE(kill(pid, 0), 0);  // ended and reaped
+}
+
+// Files the fuzzer found to crash or stall the image library itself: decoded
+// apart, each costs only itself, within the time-out, and the decoder that
+// follows reads a good page.
+TEST_F(DecodingTest, FilesThatBreakTheImageLibraryCostOnlyThemselves) {
+  const std::string good = Drawn("good.tif", FIF_TIFF, {});
+  UseDecoder(MARKWISE_DECODE, std::chrono::seconds(2));
+  for (const fs::path& file : FuzzCaseFiles("decoder_crashes")) {
+    const std::string bytes = FuzzCaseBytes(file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    const std::string page = scratch.File(fuzz::PageNameFor(static_cast<std::uint8_t>(bytes[0])));
+    WriteBytes(page, bytes.substr(1));
+    EXPECT_FALSE(DecodeImageFile(page, *PageFormatOf(page))) << file;
+    EXPECT_TRUE(DecodeImageFile(good, FIF_TIFF)) << "after " << file;
+  }
 }
 
 }  // namespace
