@@ -2,6 +2,7 @@
 // so that a file crafted to break the image library cannot take the program
 // with it. Started by the program with its socket as descriptor 3.
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -40,5 +41,9 @@ int main(int argc, char** argv) {
         stderr);
     return 2;
   }
+  // Every page needs the same large buffers: kept, not handed back to the
+  // system and faulted in afresh for the next page.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   return markwise::ServeDecodeRequests(kSocket, kAddressSpaceBytes);
 }

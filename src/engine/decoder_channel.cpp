@@ -79,26 +79,31 @@ bool SendWithDescriptor(int socket, const void* data, std::size_t size, int fd) 
   return done == size || SendAll(socket, static_cast<const char*>(data) + done, size - done);
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
+bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
+    const ssize_t written = pwrite(fd, bytes, size, offset);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes += written;
+    offset += written;
     size -= static_cast<std::size_t>(written);
   }
   return true;
 }
 
 // The palette and rows in an anonymous memory file; -1 when the kernel
-// offers none, and the socket carries them instead.
+// offers none, and the socket carries them instead. One file serves every
+// page, so the memory of one page is written over by the next rather than
+// given back and taken anew.
 int ImageInMemoryFile(const DecodedPage& page) {
-  const int file = memfd_create("markwise-page", MFD_CLOEXEC);
+  static const int file = memfd_create("markwise-page", MFD_CLOEXEC);
   if (file < 0) return -1;
-  if (!WriteAll(file, FreeImage_GetPalette(page.bitmap.get()), PaletteBytes(page.reply)) ||
-      !WriteAll(file, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes)) {
-    close(file);
+  const std::size_t palette = PaletteBytes(page.reply);
+  if (ftruncate(file, static_cast<off_t>(palette + page.reply.pixelBytes)) != 0) return -1;
+  if (!WriteAllAt(file, FreeImage_GetPalette(page.bitmap.get()), palette, 0) ||
+      !WriteAllAt(file, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes,
+                  static_cast<off_t>(palette))) {
     return -1;
   }
   return file;
@@ -121,9 +126,7 @@ bool SendReply(int socket, DecodedPage page) {
   const int file = image ? ImageInMemoryFile(page) : -1;
   if (file >= 0) {
     page.reply.inMemoryFile = 1;
-    const bool sent = SendWithDescriptor(socket, &page.reply, sizeof page.reply, file);
-    close(file);
-    return sent;
+    return SendWithDescriptor(socket, &page.reply, sizeof page.reply, file);
   }
   if (!SendAll(socket, &page.reply, sizeof page.reply)) return false;
   if (!image) return true;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/decoder_channel.h"
+#include "engine/owned_descriptor.h"
 
 extern char** environ;
 
@@ -51,17 +52,6 @@ std::string EndText(int status) {
   }
   return "the image decoder stopped";
 }
-
-// Closes a received descriptor whatever path the reply takes.
-struct Descriptor {
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd;
-};
 
 }  // namespace
 
@@ -184,7 +174,7 @@ DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
   }
   int file = -1;
   const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
-  const Descriptor memoryFile(file);
+  const OwnedDescriptor memoryFile(file);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
   if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
   return ReceiveImage(*reply, file, request.maxPixels, deadline);
@@ -195,7 +185,7 @@ int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
   if (!Send(fd, PageCountRequest(format))) return 0;
   int file = -1;
   const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
-  const Descriptor unexpected(file);
+  const OwnedDescriptor unexpected(file);
   if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
   return reply->pageCount;
 }

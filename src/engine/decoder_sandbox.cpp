@@ -145,7 +145,6 @@ const std::vector<long>& DeniedCalls() {
       SYS_fchownat,
       SYS_fchown,
       SYS_truncate,
-      SYS_ftruncate,
       SYS_mknodat,
       SYS_mount,
       SYS_umount2,
@@ -208,6 +207,12 @@ bool FilterCalls() {
   }
   program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  // Without SPEC_ALLOW the kernel also turns on its speculative-execution
+  // defences for the process, which cost the decoder half as much time again;
+  // they guard a process's secrets, and the decoder holds none but the page.
+  if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_SPEC_ALLOW, &filter) == 0) {
+    return true;
+  }
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 #endif
 }

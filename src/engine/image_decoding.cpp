@@ -13,6 +13,7 @@
 
 #include "engine/decoder_process.h"
 #include "engine/descriptor_decoding.h"
+#include "engine/owned_descriptor.h"
 
 namespace markwise {
 
@@ -29,29 +30,18 @@ Decoding& TheDecoding() {
   return decoding;
 }
 
-struct Descriptor {
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Release() { return std::exchange(fd, -1); }
-  int fd;
-};
-
 // Opens a regular file for reading. Non-blocking, so a pipe dropped in
 // under an image's name cannot hold the program up.
 Expected<int> OpenImageFile(const std::string& path) {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.fd < 0)
+  OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0)
     return Expected<int>::Failure("the file cannot be opened: " + std::string(strerror(errno)));
   struct stat status {};
-  if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return Expected<int>::Failure("the name is not that of a file");
   }
-  const int flags = fcntl(file.fd, F_GETFL);
-  if (flags >= 0) fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags >= 0) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   return file.Release();
 }
 
@@ -112,24 +102,24 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   InitialiseImageLibrary();
   Expected<int> opened = OpenImageFile(path);
   if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
-  Descriptor file(*opened);
+  OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   const DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
   if (!decoding.process) return DecodeHere(file.Release(), request);
-  return decoding.process->Decode(file.fd, request);
+  return decoding.process->Decode(file.get(), request);
 }
 
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
   InitialiseImageLibrary();
   Expected<int> opened = OpenImageFile(path);
   if (!opened) return 0;
-  Descriptor file(*opened);
+  OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   if (!decoding.process)
     return DecodeDescriptor(file.Release(), PageCountRequest(format)).reply.pageCount;
-  return decoding.process->CountPages(file.fd, format);
+  return decoding.process->CountPages(file.get(), format);
 }
 
 }  // namespace markwise

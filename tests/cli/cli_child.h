@@ -71,4 +71,28 @@ class Child {
   bool started_ = false;
 };
 
+// What a program run to its end printed, and its exit status (-1 when it did
+// not start or did not exit by itself).
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end, its output kept in `scratch`/out.txt and err.txt.
+inline ToolRun RunTool(const char* program, std::vector<std::string> words,
+                       const std::filesystem::path& scratch,
+                       const std::filesystem::path& folder = {}) {
+  words.insert(words.begin(), program);
+  ToolRun run;
+  {
+    Child child(std::move(words), scratch / "out.txt", scratch / "err.txt", folder);
+    if (!child.started()) return run;
+    run.status = child.Wait();
+  }
+  run.out = ReadText(scratch / "out.txt");
+  run.err = ReadText(scratch / "err.txt");
+  return run;
+}
+
 }  // namespace markwise::clitest

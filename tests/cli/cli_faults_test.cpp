@@ -64,13 +64,10 @@ class CliFaults : public ::testing::Test {
   }
 
   int Tool(const char* program, std::vector<std::string> words, const fs::path& folder = {}) {
-    words.insert(words.begin(), program);
-    Child child(std::move(words), root / "out.txt", root / "err.txt", folder);
-    if (!child.started()) return -1;
-    const int status = child.Wait();
-    out = ReadText(root / "out.txt");
-    err = ReadText(root / "err.txt");
-    return status;
+    clitest::ToolRun run = clitest::RunTool(program, std::move(words), root, folder);
+    out = std::move(run.out);
+    err = std::move(run.err);
+    return run.status;
   }
   int Run(std::vector<std::string> words, const fs::path& folder = {}) {
     return Tool(MARKWISE_CLI, std::move(words), folder);

@@ -72,12 +72,9 @@ class CrashSafety : public ::testing::Test {
   }
 
   int Tool(const char* program, std::vector<std::string> words) {
-    words.insert(words.begin(), program);
-    Child child(std::move(words), root / "out.txt", root / "err.txt");
-    if (!child.started()) return -1;
-    const int status = child.Wait();
-    err = ReadText(root / "err.txt");
-    return status;
+    clitest::ToolRun run = clitest::RunTool(program, std::move(words), root);
+    err = std::move(run.err);
+    return run.status;
   }
 
   // A working folder with the survey profile and every page in ProcessIn.

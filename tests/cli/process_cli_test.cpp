@@ -52,13 +52,10 @@ class ProcessCli : public ::testing::Test {
   }
 
   int Tool(const char* program, std::vector<std::string> words) {
-    words.insert(words.begin(), program);
-    Child child(std::move(words), root / "out.txt", root / "err.txt");
-    if (!child.started()) return -1;
-    const int status = child.Wait();
-    out = ReadText(root / "out.txt");
-    err = ReadText(root / "err.txt");
-    return status;
+    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
+    out = std::move(run.out);
+    err = std::move(run.err);
+    return run.status;
   }
   int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
   int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
