@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#include "engine/tiff_page_size.h"
 
 namespace markwise {
 
@@ -84,6 +87,13 @@ FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, Source& file, int page, int fla
 // A header that does not load is left to the full load to judge.
 bool HeaderOverLimit(FREE_IMAGE_FORMAT format, Source& file, std::uint64_t maxPixels,
                      DecodeReply& refusal) {
+  if (format == FIF_TIFF) {
+    if (const std::optional<StatedSize> size = TiffFirstPageSize(file.file)) {
+      if (WithinPixelLimit(size->width, size->height, size->bpp, maxPixels)) return false;
+      refusal = FailureReply(DecodeStatus::OverPixelLimit, size->width, size->height);
+      return true;
+    }
+  }
   if (FreeImage_FIFSupportsNoPixels(format) == FALSE) return false;
   FreeImageIO io = ReadOnlyIo();
   const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));

@@ -163,6 +163,17 @@ TEST_F(DecodingTest, PageOverThePixelLimitIsRefusedByItsHeader) {
   }
 }
 
+TEST_F(DecodingTest, TiffOverThePixelLimitIsRefusedByItsDirectory) {
+  const FiBitmap page = DrawPage({.width = 12000, .height = 10000}, [](int, int) { return false; });
+  const std::string path = scratch.File("wide.tif");
+  ASSERT_TRUE(SaveAs(page.get(), FIF_TIFF, path));  // Group 4: a few kilobytes
+  UseDecoder(MARKWISE_DECODE);
+  const DecodedImage decoded = DecodeImageFile(path, FIF_TIFF);
+  EXPECT_EQ(decoded.failure, DecodeFailure::OverPixelLimit);
+  EXPECT_EQ(decoded.reason,
+            "the image is 12000 x 10000 pixels, more than the limit of 100 megapixels");
+}
+
 TEST_F(DecodingTest, PixelLimitIsASetting) {
   const std::string path = Drawn("page.png", FIF_PNG, {.width = 2000, .height = 1000, .bpp = 8});
   UseDecoder(MARKWISE_DECODE);
