@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
     return words.empty() ? 2 : 0;
   }
   // Scans come from outside: they are decoded in a process of their own.
-  markwise::ConfigureImageDecoding({markwise::DecoderBesideProgram()});
+  markwise::DecodingOptions decoding;
+  decoding.helperPath = markwise::DecoderBesideProgram();
+  decoding.startNow = true;
+  markwise::ConfigureImageDecoding(decoding);
   const std::string command = words[0];
   words.erase(words.begin());
   if (command == "create-profile") return markwise::cli::CreateProfileCommand(words);

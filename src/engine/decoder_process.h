@@ -29,6 +29,12 @@ class DecoderProcess {
   // The number of pages in the open file fd; 0 when it cannot be read.
   int CountPages(int fd, FREE_IMAGE_FORMAT format);
 
+  // Starts the process ahead of the first request, so that its start-up runs
+  // beside the program's own.
+  void StartEarly() {
+    if (pid_ <= 0) Start();
+  }
+
   // The process serving requests now; -1 when none is running.
   pid_t ProcessId() const { return pid_; }
 

@@ -59,6 +59,7 @@ void ConfigureImageDecoding(DecodingOptions options) {
   decoding.process.reset();
   if (!options.helperPath.empty()) {
     decoding.process = std::make_unique<DecoderProcess>(options.helperPath, options.timeout);
+    if (options.startNow) decoding.process->StartEarly();
   }
   decoding.options = std::move(options);
 }

@@ -37,6 +37,7 @@ struct DecodingOptions {
   std::string helperPath;  // the decoder program; empty decodes in this process
   std::uint64_t maxPixels = kDefaultMaxPixels;
   std::chrono::milliseconds timeout{8000};
+  bool startNow = false;  // start the decoder at once rather than at the first file
 };
 
 void ConfigureImageDecoding(DecodingOptions options);

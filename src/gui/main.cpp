@@ -6,7 +6,10 @@
 
 int main(int argc, char* argv[]) {
   // Scans come from outside: they are decoded in a process of their own.
-  markwise::ConfigureImageDecoding({markwise::DecoderBesideProgram()});
+  markwise::DecodingOptions decoding;
+  decoding.helperPath = markwise::DecoderBesideProgram();
+  decoding.startNow = true;
+  markwise::ConfigureImageDecoding(decoding);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Markwise");
   QApplication::setApplicationDisplayName("Markwise");
