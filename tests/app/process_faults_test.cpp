@@ -13,6 +13,7 @@
 
 #include "app/fakes/fake_screen.h"
 #include "app/process_run.h"
+#include "app/process_window.h"
 #include "app/profile_store.h"
 #include "engine/folder_listing.h"
 #include "engine/form_result.h"
@@ -35,10 +36,6 @@ using ::testing::UnorderedElementsAre;
 
 constexpr int kSurvey = 1;
 
-struct FixedClock final : Clock {
-  LocalTime Now() const override { return {2024, 5, 6, 10, 30, 0}; }
-};
-
 // A filled survey page, drawn once for all tests: the bytes of its TIFF.
 const std::string& SurveyPage() {
   static const std::string bytes = [] {
@@ -51,16 +48,6 @@ const std::string& SurveyPage() {
     return ReadBytes(path);
   }();
   return bytes;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ProcessFaults : public ::testing::Test {
@@ -232,8 +219,9 @@ TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
   // Crashes on its first start only, then serves as the real decoder.
   const std::string marker = scratch.File("crashed");
   const std::string decoder = scratch.File("decoder");
-  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + marker + "' ]; then exec '" MARKWISE_DECODE
-                      "' \"$@\"; fi\ntouch '" + marker + "'\nkill -SEGV $$\n");
+  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + marker +
+                          "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" + marker +
+                          "'\nkill -SEGV $$\n");
   fs::permissions(decoder, fs::perms::owner_all);
   ConfigureImageDecoding({decoder});
 
@@ -242,9 +230,9 @@ TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
 
   EXPECT_EQ(summary.outcome, RunOutcome::Finished);
   EXPECT_EQ(summary.filesDone, 3);
-  EXPECT_THAT(LogLines(), Contains(pages[0] +
-                                   ": Image not in bitmap format (the image decoder stopped on "
-                                   "signal 11 (Segmentation fault))"));
+  EXPECT_THAT(LogLines(),
+              Contains(pages[0] + ": Image not in bitmap format (the image decoder stopped on "
+                                  "signal 11 (Segmentation fault))"));
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
   EXPECT_FALSE(HasResult(pages[0]));
   EXPECT_TRUE(HasResult(pages[1]));

@@ -1,4 +1,5 @@
 #include "app/process_run.h"
+#include "app/process_window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,10 +39,6 @@ using ::testing::UnorderedElementsAreArray;
 constexpr int kSurvey = 1;   // 60 bubbles, the form on every test page
 constexpr int kAnswers = 0;  // 200 bubbles, a second profile to choose against
 
-struct FixedClock final : Clock {
-  LocalTime Now() const override { return {2024, 5, 6, 10, 30, 0}; }
-};
-
 // A scanned page of a standard form, and which of its bubbles are filled.
 struct TestPage {
   std::string tiff;  // the file's bytes, Group 4
@@ -70,14 +67,6 @@ const TestPage& PageOf(int variant) {
 
 fg::GroundTruth BlankTruth(int variant) {
   return fg::RenderForm(fg::StandardLayout(variant), fg::RenderOptions{}).truth;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
 }
 
 class ProcessRunTest : public ::testing::Test {
