@@ -1,5 +1,4 @@
 #include "app/process_run.h"
-#include "app/process_window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "app/ask_to_save.h"
 #include "app/fakes/fake_screen.h"
+#include "app/process_window.h"
 #include "app/profile_store.h"
 #include "engine/folder_listing.h"
 #include "engine/form_result.h"
