@@ -13,7 +13,7 @@
 #   PAGES      pages per set (default: 200)
 #   ROUNDS     times each is measured; the median counts (default: 3)
 # The working folders go to a temporary folder (KEEP=1 keeps it); the user's
-# settings file is not touched.
+# settings file is not touched. SETS=tif (or png) measures one set only.
 set -euo pipefail
 
 build=${1:-build}
@@ -102,7 +102,7 @@ ratio() {  # A B
 
 printf '%-4s %5s | %8s %8s %6s | %8s %8s %6s | %9s %7s\n' set pages decode-s run-s ratio \
   decode-cpu run-cpu ratio decode-MB run-MB
-for ext in tif png; do
+for ext in ${SETS:-tif png}; do
   mkdir -p "$scratch/pages-$ext"
   generate "$ext"
   work=$scratch/work-$ext
