@@ -1,9 +1,6 @@
 #include "engine/decode_protocol.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstring>
 #include <limits>
 
 // Exported by the library for its format plugins, though not in its public
@@ -64,19 +61,6 @@ Status CheckShape(const DecodeReply& reply, std::uint64_t maxPixels) {
         FailureReply(DecodeStatus::OverPixelLimit, reply.width, reply.height), maxPixels));
   }
   return Status::Ok();
-}
-
-bool ReadAt(int file, void* buffer, std::size_t size, off_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  while (size > 0) {
-    const ssize_t got = pread(file, bytes, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    offset += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 }  // namespace
@@ -195,20 +179,22 @@ std::size_t PaletteBytes(const DecodeReply& reply) {
   return std::size_t{reply.colours} * sizeof(RGBQUAD);
 }
 
-Status ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap) {
-  struct stat status {};
+Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap) {
   const std::size_t palette = PaletteBytes(reply);
-  if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) != palette + reply.pixelBytes) {
-    return Status::Failure("the image decoder sent an image of the wrong size");
-  }
-  // Read, not mapped: a decoder that shrank the file afterwards could make a
-  // mapping fault in this process.
-  if (!ReadAt(file, FreeImage_GetPalette(bitmap), palette, 0) ||
-      !ReadAt(file, FreeImage_GetBits(bitmap), reply.pixelBytes, static_cast<off_t>(palette))) {
-    return Status::Failure("the image decoder's image cannot be read");
-  }
+  const std::uint8_t* bytes = memory.Readable(palette + reply.pixelBytes);
+  if (bytes == nullptr) return Status::Failure("the image decoder's image cannot be read");
+  std::memcpy(FreeImage_GetPalette(bitmap), bytes, palette);
+  std::memcpy(FreeImage_GetBits(bitmap), bytes + palette, reply.pixelBytes);
   return Status::Ok();
+}
+
+bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap) {
+  const std::size_t palette = PaletteBytes(reply);
+  std::uint8_t* bytes = memory.Writable(palette + reply.pixelBytes);
+  if (bytes == nullptr) return false;
+  std::memcpy(bytes, FreeImage_GetPalette(bitmap), palette);
+  std::memcpy(bytes + palette, FreeImage_GetBits(bitmap), reply.pixelBytes);
+  return true;
 }
 
 }  // namespace markwise

@@ -7,6 +7,7 @@
 
 #include "engine/expected.h"
 #include "engine/freeimage_bitmap.h"
+#include "engine/page_memory.h"
 
 namespace markwise {
 
@@ -31,9 +32,8 @@ struct DecodeRequest {
 enum class DecodeStatus : std::uint32_t { Decoded = 0, NotDecoded = 1, OverPixelLimit = 2 };
 
 // The image's `colours` palette entries and `pixelBytes` bytes of rows, laid
-// out as the image library lays them out, follow in a memory file sent with
-// the reply (one copy each way, however large the page), or on the socket
-// after it when `inMemoryFile` is 0.
+// out as the image library lays them out, are in the page memory the two
+// share, or follow on the socket after the reply when `inPageMemory` is 0.
 struct DecodeReply {
   std::uint32_t magic = 0;
   DecodeStatus status = DecodeStatus::NotDecoded;
@@ -49,7 +49,7 @@ struct DecodeReply {
   std::uint32_t greenMask = 0;
   std::uint32_t blueMask = 0;
   std::int32_t pageCount = 0;
-  std::uint32_t inMemoryFile = 0;
+  std::uint32_t inPageMemory = 0;
   std::uint64_t pixelBytes = 0;
 };
 
@@ -86,9 +86,13 @@ std::string FailureText(const DecodeReply& reply, std::uint64_t maxPixels);
 // Bytes of the palette a reply's image has.
 std::size_t PaletteBytes(const DecodeReply& reply);
 
-// Reads the palette and rows of `bitmap` (made by AllocateForReply) from the
-// memory file that came with the reply.
-Status ReadImageFile(int file, const DecodeReply& reply, FIBITMAP* bitmap);
+// Copies the palette and rows of `bitmap` (made by AllocateForReply) out of
+// the page memory the reply left them in.
+Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
+
+// Copies the palette and rows of a decoded image into the page memory;
+// false when there is no room.
+bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
 
 // An empty image of the reply's kind, ready for its palette and rows to be
 // read in; the failure names what is wrong with a reply that is not sound.

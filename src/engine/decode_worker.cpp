@@ -16,15 +16,17 @@ namespace {
 // the program's own time-out is shorter, this catches a decoder left alone.
 constexpr unsigned kProcessorSecondsPerRequest = 30;
 
-// Nothing the process inherited beyond the standard three and the socket.
-void CloseInherited(int socket) {
-  if (socket == 3) syscall(SYS_close_range, 4u, ~0u, 0u);
+// Nothing the process inherited beyond the standard three, the socket and
+// the page memory.
+void CloseInherited(int socket, int pageMemory) {
+  if (socket == 3 && pageMemory == 4) syscall(SYS_close_range, 5u, ~0u, 0u);
 }
 
 }  // namespace
 
-int ServeDecodeRequests(int socket, std::uint64_t addressSpaceBytes) {
-  CloseInherited(socket);
+int ServeDecodeRequests(int socket, int pageMemory, std::uint64_t addressSpaceBytes) {
+  CloseInherited(socket, pageMemory);
+  PageMemory memory = PageMemory::Adopt(pageMemory);
   // The library sets itself up before the sandbox closes the file system.
   InitialiseImageLibrary();
   ConfineDecoder(addressSpaceBytes);
@@ -34,7 +36,7 @@ int ServeDecodeRequests(int socket, std::uint64_t addressSpaceBytes) {
     if (!ReceiveRequest(socket, request, fd)) return 0;
     if (fd < 0) return 2;  // not the program on the other end
     LimitProcessorTime(kProcessorSecondsPerRequest);
-    if (!SendReply(socket, DecodeDescriptor(fd, request))) return 0;
+    if (!SendReply(socket, DecodeDescriptor(fd, request), memory)) return 0;
   }
 }
 

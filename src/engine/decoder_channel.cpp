@@ -1,7 +1,6 @@
 #include "engine/decoder_channel.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,36 +78,6 @@ bool SendWithDescriptor(int socket, const void* data, std::size_t size, int fd) 
   return done == size || SendAll(socket, static_cast<const char*>(data) + done, size - done);
 }
 
-bool WriteAllAt(int fd, const void* data, std::size_t size, off_t offset) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = pwrite(fd, bytes, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    offset += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// The palette and rows in an anonymous memory file; -1 when the kernel
-// offers none, and the socket carries them instead. One file serves every
-// page, so the memory of one page is written over by the next rather than
-// given back and taken anew.
-int ImageInMemoryFile(const DecodedPage& page) {
-  static const int file = memfd_create("markwise-page", MFD_CLOEXEC);
-  if (file < 0) return -1;
-  const std::size_t palette = PaletteBytes(page.reply);
-  if (ftruncate(file, static_cast<off_t>(palette + page.reply.pixelBytes)) != 0) return -1;
-  if (!WriteAllAt(file, FreeImage_GetPalette(page.bitmap.get()), palette, 0) ||
-      !WriteAllAt(file, FreeImage_GetBits(page.bitmap.get()), page.reply.pixelBytes,
-                  static_cast<off_t>(palette))) {
-    return -1;
-  }
-  return file;
-}
-
 }  // namespace
 
 bool SendRequest(int socket, const DecodeRequest& request, int fd) {
@@ -121,12 +90,11 @@ bool ReceiveRequest(int socket, DecodeRequest& request, int& fd) {
                                fd) == ReceiveOutcome::Received;
 }
 
-bool SendReply(int socket, DecodedPage page) {
+bool SendReply(int socket, DecodedPage page, PageMemory& memory) {
   const bool image = page.reply.status == DecodeStatus::Decoded && page.bitmap;
-  const int file = image ? ImageInMemoryFile(page) : -1;
-  if (file >= 0) {
-    page.reply.inMemoryFile = 1;
-    return SendWithDescriptor(socket, &page.reply, sizeof page.reply, file);
+  if (image && WriteImageTo(memory, page.reply, page.bitmap.get())) {
+    page.reply.inPageMemory = 1;
+    return SendAll(socket, &page.reply, sizeof page.reply);
   }
   if (!SendAll(socket, &page.reply, sizeof page.reply)) return false;
   if (!image) return true;

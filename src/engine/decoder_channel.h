@@ -5,6 +5,7 @@
 
 #include "engine/decode_protocol.h"
 #include "engine/descriptor_decoding.h"
+#include "engine/page_memory.h"
 
 namespace markwise {
 
@@ -19,8 +20,9 @@ bool SendRequest(int socket, const DecodeRequest& request, int fd);
 // -1 when no file came with the request.
 bool ReceiveRequest(int socket, DecodeRequest& request, int& fd);
 
-// Sends the reply with the image's palette and rows when it has them.
-bool SendReply(int socket, DecodedPage page);
+// Sends the reply, with the image's palette and rows in the page memory
+// when it has them, or on the socket where the page memory has no room.
+bool SendReply(int socket, DecodedPage page, PageMemory& memory);
 
 enum class ReceiveOutcome { Received, Closed, TimedOut };
 

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "engine/decoder_channel.h"
-#include "engine/owned_descriptor.h"
 
 extern char** environ;
 
@@ -23,6 +22,7 @@ namespace markwise {
 namespace {
 
 constexpr int kChildSocket = 3;
+constexpr int kChildPageMemory = 4;
 
 class SpawnActions {
  public:
@@ -67,9 +67,14 @@ Status DecoderProcess::Start() {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     return Status::Failure(std::string("no socket for the image decoder: ") + strerror(errno));
   }
+  // Without page memory, pages come over the socket.
+  pageMemory_ = PageMemory::Create();
   SpawnActions actions;
-  // dup2 clears close-on-exec for the copy the decoder keeps.
+  // dup2 clears close-on-exec for the copies the decoder keeps.
   posix_spawn_file_actions_adddup2(actions.get(), sockets[1], kChildSocket);
+  if (pageMemory_.valid()) {
+    posix_spawn_file_actions_adddup2(actions.get(), pageMemory_.descriptor(), kChildPageMemory);
+  }
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   std::string serve = "--serve";
@@ -90,6 +95,7 @@ Status DecoderProcess::Start() {
 std::string DecoderProcess::Abandon(bool timedOut) {
   close(socket_);
   socket_ = -1;
+  pageMemory_ = PageMemory();
   int status = 0;
   // A decoder that ended says why; its socket closes a moment before it can
   // be waited for. One still running is ended.
@@ -125,11 +131,9 @@ Status DecoderProcess::Send(int fd, const DecodeRequest& request) {
   return Status::Failure("the image decoder does not take requests");
 }
 
-Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline,
-                                                   int& file) {
+Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline) {
   DecodeReply reply;
-  const ReceiveOutcome outcome =
-      ReceiveWithDescriptor(socket_, &reply, sizeof reply, deadline, file);
+  const ReceiveOutcome outcome = ReceiveExactly(socket_, &reply, sizeof reply, deadline);
   if (outcome != ReceiveOutcome::Received) {
     return Expected<DecodeReply>::Failure(Abandon(outcome == ReceiveOutcome::TimedOut));
   }
@@ -139,8 +143,7 @@ Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::ti
   return reply;
 }
 
-DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, int file,
-                                          std::uint64_t maxPixels,
+DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
                                           std::chrono::steady_clock::time_point deadline) {
   Expected<FiBitmap> image = AllocateForReply(reply, maxPixels);
   if (!image) {
@@ -148,8 +151,8 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, int file,
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
   }
   FIBITMAP* bitmap = image->get();
-  if (reply.inMemoryFile != 0) {
-    if (Status read = ReadImageFile(file, reply, bitmap); !read) {
+  if (reply.inPageMemory != 0) {
+    if (Status read = ReadImageFrom(pageMemory_, reply, bitmap); !read) {
       Abandon(false);
       return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
@@ -172,20 +175,16 @@ DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
   if (Status sent = Send(fd, request); !sent) {
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
   }
-  int file = -1;
-  const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
-  const OwnedDescriptor memoryFile(file);
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
   if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
-  return ReceiveImage(*reply, file, request.maxPixels, deadline);
+  return ReceiveImage(*reply, request.maxPixels, deadline);
 }
 
 int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (!Send(fd, PageCountRequest(format))) return 0;
-  int file = -1;
-  const Expected<DecodeReply> reply = ReceiveReply(deadline, file);
-  const OwnedDescriptor unexpected(file);
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
   return reply->pageCount;
 }

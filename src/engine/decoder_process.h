@@ -9,6 +9,7 @@
 #include "engine/expected.h"
 #include "engine/freeimage_bitmap.h"
 #include "engine/image_decoding.h"
+#include "engine/page_memory.h"
 
 namespace markwise {
 
@@ -41,9 +42,8 @@ class DecoderProcess {
  private:
   Status Start();
   Status Send(int fd, const DecodeRequest& request);
-  // The reply and the memory file that came with it (-1 for none).
-  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline, int& file);
-  DecodedImage ReceiveImage(const DecodeReply& reply, int file, std::uint64_t maxPixels,
+  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
+  DecodedImage ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
                             std::chrono::steady_clock::time_point deadline);
   // Ends the process and says why it failed the request.
   std::string Abandon(bool timedOut);
@@ -52,6 +52,7 @@ class DecoderProcess {
   std::chrono::milliseconds timeout_;
   pid_t pid_ = -1;
   int socket_ = -1;
+  PageMemory pageMemory_;
 };
 
 }  // namespace markwise
