@@ -1,21 +1,15 @@
 #include "engine/descriptor_decoding.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "engine/descriptor_reader.h"
 #include "engine/tiff_page_size.h"
 
 namespace markwise {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
 struct MultiPageCloser {
   void operator()(FIMULTIBITMAP* pages) const { FreeImage_CloseMultiBitmap(pages, 0); }
@@ -26,7 +20,7 @@ using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageCloser>;
 // end: a JPEG or PCX file cut short is otherwise filled up and read as if it
 // were whole, with marks made up where the file ends.
 struct Source {
-  std::FILE* file;
+  DescriptorReader& file;
   bool readPastEnd = false;
 };
 
@@ -36,7 +30,7 @@ Source& SourceOf(fi_handle handle) {
 
 unsigned ReadFile(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   Source& source = SourceOf(handle);
-  const std::size_t items = std::fread(buffer, size, count, source.file);
+  const std::size_t items = source.file.Read(buffer, size, count);
   if (items == 0 && size > 0 && count > 0) source.readPastEnd = true;
   return static_cast<unsigned>(items);
 }
@@ -47,11 +41,11 @@ unsigned WriteNothing(void* /*buffer*/, unsigned /*size*/, unsigned /*count*/,
 }
 
 int SeekFile(fi_handle handle, long offset, int origin) {
-  return std::fseek(SourceOf(handle).file, offset, origin);
+  return SourceOf(handle).file.Seek(offset, origin) ? 0 : -1;
 }
 
 long TellFile(fi_handle handle) {
-  return std::ftell(SourceOf(handle).file);
+  return static_cast<long>(SourceOf(handle).file.Tell());
 }
 
 FreeImageIO ReadOnlyIo() {
@@ -97,7 +91,7 @@ bool HeaderOverLimit(FREE_IMAGE_FORMAT format, Source& file, std::uint64_t maxPi
   if (FreeImage_FIFSupportsNoPixels(format) == FALSE) return false;
   FreeImageIO io = ReadOnlyIo();
   const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
-  std::rewind(file.file);
+  file.file.Seek(0, SEEK_SET);
   file.readPastEnd = false;
   if (!header) return false;
   const unsigned width = FreeImage_GetWidth(header.get());
@@ -147,13 +141,11 @@ DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
 
 DecodedPage DecodeDescriptor(int fd, const DecodeRequest& request) {
   InitialiseImageLibrary();
-  OpenFile file(fdopen(fd, "rb"));
-  if (!file) {
-    close(fd);
+  DescriptorReader file(fd);
+  if (!file.valid() || !IsValidRequest(request)) {
     return {FailureReply(DecodeStatus::NotDecoded), nullptr};
   }
-  if (!IsValidRequest(request)) return {FailureReply(DecodeStatus::NotDecoded), nullptr};
-  Source source{file.get()};
+  Source source{file};
   if (request.operation == DecodeOperation::CountPages) {
     const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
     return {PageCountReply(CountPages(format, source)), nullptr};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace markwise {
 
@@ -17,7 +18,7 @@ constexpr std::uint16_t kMaxEntries = 4096;
 
 class TiffReader {
  public:
-  explicit TiffReader(std::FILE* file) : file_(file) {}
+  explicit TiffReader(DescriptorReader& file) : file_(file) {}
 
   bool ReadOrder() {
     std::array<unsigned char, 2> order{};
@@ -41,15 +42,13 @@ class TiffReader {
     }
     return value;
   }
-  bool Seek(std::uint32_t offset) {
-    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
-  }
+  bool Seek(std::uint32_t offset) { return file_.Seek(offset, SEEK_SET); }
 
  private:
   bool Read(unsigned char* bytes, std::size_t count) {
-    return std::fread(bytes, 1, count, file_) == count;
+    return file_.Read(bytes, 1, count) == count;
   }
-  std::FILE* file_;
+  DescriptorReader& file_;
   bool little_ = true;
 };
 
@@ -100,11 +99,11 @@ std::optional<StatedSize> ReadFirstDirectory(TiffReader& tiff) {
 
 }  // namespace
 
-std::optional<StatedSize> TiffFirstPageSize(std::FILE* file) {
-  const long position = std::ftell(file);
+std::optional<StatedSize> TiffFirstPageSize(DescriptorReader& file) {
+  const std::int64_t position = file.Tell();
   TiffReader tiff(file);
   std::optional<StatedSize> size = tiff.ReadOrder() ? ReadFirstDirectory(tiff) : std::nullopt;
-  std::fseek(file, position, SEEK_SET);
+  file.Seek(position, SEEK_SET);
   return size;
 }
 

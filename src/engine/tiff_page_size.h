@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
+
+#include "engine/descriptor_reader.h"
 
 namespace markwise {
 
@@ -18,6 +19,6 @@ struct StatedSize {
 // dozen bytes. None when the file is not a classic TIFF or its directory
 // cannot be read (BigTIFF, damaged); the caller then asks the library. Leaves
 // the file's position where it was.
-std::optional<StatedSize> TiffFirstPageSize(std::FILE* file);
+std::optional<StatedSize> TiffFirstPageSize(DescriptorReader& file);
 
 }  // namespace markwise

@@ -1,9 +1,9 @@
 #include "engine/tiff_page_size.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 
@@ -13,14 +13,9 @@
 namespace markwise {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 std::optional<StatedSize> SizeOf(const std::string& path) {
-  const OpenFile file(std::fopen(path.c_str(), "rb"));
-  return file ? TiffFirstPageSize(file.get()) : std::nullopt;
+  DescriptorReader file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file.valid() ? TiffFirstPageSize(file) : std::nullopt;
 }
 
 // A classic TIFF directory of (tag, type, value) entries, in either byte order.
@@ -116,10 +111,10 @@ TEST(TiffFirstPageSize, RandomBytesAreAnsweredWithoutHarm) {
     bytes.resize(static_cast<std::size_t>(random() % 200) + 3);
     for (std::size_t i = 3; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random() % 8);
     WriteBytes(scratch.File("random.tif"), bytes);
-    const OpenFile file(std::fopen(scratch.File("random.tif").c_str(), "rb"));
-    std::fseek(file.get(), 1, SEEK_SET);
-    (void)TiffFirstPageSize(file.get());
-    EXPECT_EQ(std::ftell(file.get()), 1);
+    DescriptorReader file(open(scratch.File("random.tif").c_str(), O_RDONLY | O_CLOEXEC));
+    file.Seek(1, SEEK_SET);
+    (void)TiffFirstPageSize(file);
+    EXPECT_EQ(file.Tell(), 1);
   }
 }
 
