@@ -118,15 +118,18 @@ bool ReadAndRecord(MainWindow& window, std::int16_t winner, const ProcessRunHook
   return true;
 }
 
-// Loads, classifies and reads the page. False when the page was read but its
-// result could not be written: moved on, it would lie in ProcessOut without a
-// result, and no later run would read it again.
-bool RecognisePage(MainWindow& window, const ProcessRunHooks& hooks) {
+// Loads, classifies and reads the page; the next page, when there is one, is
+// decoded meanwhile. False when the page was read but its result could not
+// be written: moved on, it would lie in ProcessOut without a result, and no
+// later run would read it again.
+bool RecognisePage(MainWindow& window, const std::optional<std::string>& next,
+                   const ProcessRunHooks& hooks) {
   Screen& screen = window.screen;
   const PageLoadContext context{window.folders,    window.settings.DisplayDuringProcess,
                                 window.processLog, screen.StatusBar1,
                                 screen.MsgBox,     screen.ImgEdit1};
-  if (!LoadScannedPage(window.page, "", context)) return true;
+  const std::string nextFile = next ? window.folders.ProcessIn + *next : std::string();
+  if (!LoadScannedPage(window.page, "", context, nextFile)) return true;
   const std::int16_t winner = ClassifyPage(window.page.image, window.page.currentPageName,
                                            window.profiles, window.matches, window.processLog);
   return winner < 0 || ReadAndRecord(window, winner, hooks);
@@ -144,7 +147,8 @@ bool MovePageOut(MainWindow& window, const std::string& name) {
 
 // One page, from loading to its move to ProcessOut. With the page shown, the
 // view commands are off while the page is drawn.
-void ProcessPage(MainWindow& window, const std::string& name, const ProcessRunHooks& hooks,
+void ProcessPage(MainWindow& window, const std::string& name,
+                 const std::optional<std::string>& next, const ProcessRunHooks& hooks,
                  RunSummary& summary) {
   Screen& screen = window.screen;
   const bool display = window.settings.DisplayDuringProcess;
@@ -156,7 +160,7 @@ void ProcessPage(MainWindow& window, const std::string& name, const ProcessRunHo
     // marks listed for the page before it either.
     screen.lvwSettings.Clear();
   }
-  const bool recorded = RecognisePage(window, hooks);
+  const bool recorded = RecognisePage(window, next, hooks);
   if (display) {
     screen.ImgEdit1.FitTo(FitMode::PageWidth);
     window.toolBars.EnableViewCommands();
@@ -183,7 +187,8 @@ std::string WorkThroughProcessIn(MainWindow& window, const ProcessRunHooks& hook
   while (!StopRequested) {
     const std::optional<std::string> name = pending.Next();
     if (!name) break;
-    ProcessPage(window, *name, hooks, summary);
+    const bool single = window.settings.ProcessSingle;
+    ProcessPage(window, *name, single ? std::nullopt : pending.Peek(), hooks, summary);
     ++summary.filesDone;
     // Pages dropped in during the run are taken too; the bar keeps up.
     if (summary.filesDone > maximum) screen.ProgressBar1.SetMaximum(maximum = summary.filesDone);

@@ -53,7 +53,27 @@ std::string EndText(int status) {
   return "the image decoder stopped";
 }
 
+bool SameRequest(const DecodeRequest& a, const DecodeRequest& b) {
+  return a.operation == b.operation && a.format == b.format && a.flags == b.flags &&
+         a.page == b.page && a.maxPixels == b.maxPixels;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
+
+bool DecoderProcess::FileState::operator==(const FileState& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+std::optional<DecoderProcess::FileState> DecoderProcess::StateOf(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return FileState{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
 
 DecoderProcess::DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout)
     : helperPath_(std::move(helperPath)), timeout_(timeout) {}
@@ -171,17 +191,56 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_
 }
 
 DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
+  if (std::optional<DecodedImage> ahead = TakeAhead(fd, request)) return std::move(*ahead);
+  CollectAhead();
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (Status sent = Send(fd, request); !sent) {
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
   }
+  return ReceiveDecoded(request, deadline);
+}
+
+DecodedImage DecoderProcess::ReceiveDecoded(const DecodeRequest& request,
+                                            std::chrono::steady_clock::time_point deadline) {
   const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
   if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
   return ReceiveImage(*reply, request.maxPixels, deadline);
 }
 
+void DecoderProcess::DecodeAhead(int fd, const DecodeRequest& request) {
+  CollectAhead();
+  ahead_.reset();
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file || request.operation != DecodeOperation::LoadPage) return;
+  // The time-out runs from now: the decoder starts on the file at once.
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (Send(fd, request)) ahead_ = Ahead{request, *file, deadline, std::nullopt};
+}
+
+std::optional<DecodedImage> DecoderProcess::TakeAhead(int fd, const DecodeRequest& request) {
+  if (!ahead_) return std::nullopt;
+  // A file replaced or written to since was decoded as it was then. (File
+  // times have the kernel's tick as their grain: a rewrite to the same size
+  // within one tick of the last one goes unseen, as it would while decoding.)
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file || !(*file == ahead_->file) || !SameRequest(request, ahead_->request)) {
+    return std::nullopt;
+  }
+  Ahead ahead = std::move(*ahead_);
+  ahead_.reset();
+  if (ahead.result) return std::move(ahead.result);
+  return ReceiveDecoded(ahead.request, ahead.deadline);
+}
+
+void DecoderProcess::CollectAhead() {
+  if (!ahead_ || ahead_->result) return;
+  DecodedImage result = ReceiveDecoded(ahead_->request, ahead_->deadline);
+  ahead_->result = std::move(result);
+}
+
 int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
+  CollectAhead();
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (!Send(fd, PageCountRequest(format))) return 0;
   const Expected<DecodeReply> reply = ReceiveReply(deadline);

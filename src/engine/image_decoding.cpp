@@ -111,6 +111,17 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   return decoding.process->Decode(file.get(), request);
 }
 
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  if (!decoding.process) return;
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return;  // DecodeImageFile will say why
+  const OwnedDescriptor file(*opened);
+  decoding.process->DecodeAhead(file.get(),
+                                PageRequest(format, flags, page, decoding.options.maxPixels));
+}
+
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
   InitialiseImageLibrary();
   Expected<int> opened = OpenImageFile(path);

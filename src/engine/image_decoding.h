@@ -56,6 +56,12 @@ std::string DecoderBesideProgram();
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0,
                              int page = 0);
 
+// Starts decoding a file the program will ask for next, so that the decoder
+// process works on it while the program does other work: DecodeImageFile of
+// the same file, unchanged since, with the same arguments, then takes the
+// result. Nothing happens when decoding in this process.
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0, int page = 0);
+
 // The failure a decoder's reply without an image stands for.
 DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels);
 

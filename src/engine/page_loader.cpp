@@ -129,6 +129,15 @@ void ClearPadding(BilevelImage& image) {
   }
 }
 
+// The same request the load of that page will make, or its result would not
+// be taken.
+void DecodePageAhead(const std::string& file) {
+  if (file.empty()) return;
+  if (const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(file)) {
+    DecodeAhead(file, *format);
+  }
+}
+
 }  // namespace
 
 std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName) {
@@ -139,7 +148,8 @@ std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName) {
   return std::nullopt;
 }
 
-bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadContext& context) {
+bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadContext& context,
+                     const std::string& nextFile) {
   if (!path.empty()) page.currentPageName = std::string(path);
   context.status.SetPanelText("Message", FileNamePart(page.currentPageName));
 
@@ -147,12 +157,14 @@ bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadCont
   // its name says it is.
   const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(page.currentPageName);
   if (!format) {
+    DecodePageAhead(nextFile);
     Refuse(page, kUnrecognizedType, false, context);
     return false;
   }
   const std::string file =
       path.empty() ? context.folders.ProcessIn + page.currentPageName : page.currentPageName;
   DecodedImage decoded = DecodeImageFile(file, *format);
+  DecodePageAhead(nextFile);
   if (!decoded) {
     Refuse(page, kNotBitmap, true, context, ExplanationOf(decoded));
     return false;

@@ -44,6 +44,10 @@ std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName);
 // current page name. False, with the reason in the process log and, where the
 // operator must act, a message box, when the page cannot be used; page.image
 // then still holds the previous page and must not be used for this one.
-bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadContext& context);
+// When nextFile names the page file to be loaded after this one, the decoder
+// starts on it as soon as this page is decoded, so it works while this page
+// is prepared, classified and read.
+bool LoadScannedPage(LoadedPage& page, std::string_view path, const PageLoadContext& context,
+                     const std::string& nextFile = {});
 
 }  // namespace markwise

@@ -24,6 +24,13 @@ std::optional<std::string> PendingFiles::Next() {
   }
 }
 
+std::optional<std::string> PendingFiles::Peek() const {
+  for (std::size_t i = next_; i < listing_.size(); ++i) {
+    if (!handedOut_.contains(listing_[i])) return listing_[i];
+  }
+  return std::nullopt;
+}
+
 // False when the folder holds nothing that has not been handed out.
 bool PendingFiles::Relist() {
   listing_ = ListNormalFiles(folder_);

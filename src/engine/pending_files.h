@@ -22,6 +22,10 @@ class PendingFiles {
   // The next name, or none when every file present has been handed out.
   std::optional<std::string> Next();
 
+  // The name Next is likely to give after this, from the current listing;
+  // none when the listing has run out.
+  std::optional<std::string> Peek() const;
+
  private:
   bool Relist();
 

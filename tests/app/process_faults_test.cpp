@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/fakes/fake_screen.h"
@@ -125,11 +126,18 @@ void PrintTo(const VanishCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class PageChangedBeforeLoading : public ProcessFaults,
-                                 public ::testing::WithParamInterface<VanishCase> {};
+// Second: decoded in the decoder process, where the page is sent to the
+// decoder while the page before it is read, before it changes.
+class PageChangedBeforeLoading
+    : public ProcessFaults,
+      public ::testing::WithParamInterface<std::tuple<VanishCase, bool>> {
+ protected:
+  void TearDown() override { ConfigureImageDecoding({}); }
+};
 
 TEST_P(PageChangedBeforeLoading, IsRefusedAndTheRunGoesOn) {
-  const VanishCase& c = GetParam();
+  const VanishCase& c = std::get<0>(GetParam());
+  if (std::get<1>(GetParam())) ConfigureImageDecoding({MARKWISE_DECODE});
   const std::string page = pages[1];
   const std::string path = folders().ProcessIn + page;
   WhenLoading(page, [&] {
@@ -177,11 +185,16 @@ TEST_P(PageChangedBeforeLoading, IsRefusedAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, PageChangedBeforeLoading,
-    ::testing::Values(VanishCase{"Removed", Change::Removed, false, "No such file"},
-                      VanishCase{"Folder", Change::Folder, false, "is a folder, not a file"},
-                      VanishCase{"DanglingLink", Change::DanglingLink, true, nullptr},
-                      VanishCase{"Text", Change::Text, true, nullptr}),
-    [](const ::testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(VanishCase{"Removed", Change::Removed, false, "No such file"},
+                          VanishCase{"Folder", Change::Folder, false, "is a folder, not a file"},
+                          VanishCase{"DanglingLink", Change::DanglingLink, true, nullptr},
+                          VanishCase{"Text", Change::Text, true, nullptr}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<VanishCase, bool>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Apart" : "Here");
+    });
 
 // Logging is a record, not a condition of the run: every page is still read
 // and moved, and the bar keeps saying that the log is not written.

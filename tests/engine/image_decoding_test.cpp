@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/decoder_process.h"
 #include "engine/page_loader.h"
@@ -263,6 +264,115 @@ TEST_F(DecodingTest, DecoderIsConfinedAndEndsWhenTheProgramLetsGo) {
   }
   ASSERT_GT(pid, 0);
   EXPECT_NE(kill(pid, 0), 0);  // ended and reaped
+}
+
+// A page sent ahead is decoded while the program does other work; what the
+// program then gets is the file as it is when it asks for it.
+enum class Meanwhile { Nothing, Replaced, Rewritten, Removed, OtherFileFirst, PageCountFirst };
+
+struct AheadCase {
+  const char* name;
+  Meanwhile meanwhile;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DecodedAhead : public DecodingTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(DecodedAhead, GivesTheFileAsItIsWhenAskedFor) {
+  const Meanwhile meanwhile = GetParam().meanwhile;
+  const std::string page = Drawn("page.tif", FIF_TIFF, {.width = 120});
+  const std::string other = Drawn("other.tif", FIF_TIFF, {.width = 300, .height = 90});
+  const DecodedImage pageHere = DecodeImageFile(page, FIF_TIFF);
+  const DecodedImage otherHere = DecodeImageFile(other, FIF_TIFF);
+  UseDecoder(MARKWISE_DECODE);
+
+  DecodeAhead(page, FIF_TIFF);
+  const DecodedImage* expected = &pageHere;
+  switch (meanwhile) {
+    case Meanwhile::Nothing:
+      break;
+    case Meanwhile::Replaced:
+      WriteBytes(scratch.File("new.tif"), ReadBytes(other));
+      fs::rename(scratch.File("new.tif"), page);
+      expected = &otherHere;
+      break;
+    case Meanwhile::Rewritten:  // the same file, written over once it has been decoded
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      WriteBytes(page, ReadBytes(other));
+      expected = &otherHere;
+      break;
+    case Meanwhile::Removed:
+      fs::remove(page);
+      expected = nullptr;
+      break;
+    case Meanwhile::OtherFileFirst:
+      ExpectSameImage(DecodeImageFile(other, FIF_TIFF).bitmap.get(), otherHere.bitmap.get());
+      break;
+    case Meanwhile::PageCountFirst:
+      EXPECT_EQ(CountImagePages(other, FIF_TIFF), 1);
+      break;
+  }
+
+  const DecodedImage taken = DecodeImageFile(page, FIF_TIFF);
+  if (expected == nullptr) {
+    EXPECT_EQ(taken.failure, DecodeFailure::Unreadable);
+  } else {
+    ExpectSameImage(taken.bitmap.get(), expected->bitmap.get());
+  }
+  // Nothing is left waiting to confuse the requests that follow.
+  ExpectSameImage(DecodeImageFile(other, FIF_TIFF).bitmap.get(), otherHere.bitmap.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, DecodedAhead,
+                         ::testing::Values(AheadCase{"Nothing", Meanwhile::Nothing},
+                                           AheadCase{"Replaced", Meanwhile::Replaced},
+                                           AheadCase{"Rewritten", Meanwhile::Rewritten},
+                                           AheadCase{"Removed", Meanwhile::Removed},
+                                           AheadCase{"OtherFileFirst", Meanwhile::OtherFileFirst},
+                                           AheadCase{"PageCountFirst", Meanwhile::PageCountFirst}),
+                         [](const ::testing::TestParamInfo<AheadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The time-out of a page sent ahead runs from when it was sent: the program
+// that comes for it after the time-out finds a stopped decoder at once.
+TEST_F(DecodingTest, PageSentAheadIsHeldToTheTimeOutFromWhenItWasSent) {
+  const std::string marker = scratch.File("hung");
+  UseDecoder(Script("hanging", "if [ -e '" + marker +
+                                   "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
+                                   marker + "'\nexec sleep 60"),
+             std::chrono::milliseconds(300));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+
+  DecodeAhead(page, FIF_TIFF);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto start = std::chrono::steady_clock::now();
+  const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(first.failure, DecodeFailure::DecoderStopped);
+  EXPECT_EQ(first.reason, "the image decoder took longer than 0.3 s and was stopped");
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+}
+
+// A page sent ahead that brings the decoder down is refused for it when its
+// turn comes, and what was asked for in between is decoded by a new decoder.
+TEST_F(DecodingTest, PageSentAheadThatCrashesTheDecoderCostsOnlyItself) {
+  const std::string marker = scratch.File("crashed");
+  UseDecoder(Script("crashing", "if [ -e '" + marker +
+                                    "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
+                                    marker + "'\nkill -SEGV $$"));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  const std::string other = Drawn("other.tif", FIF_TIFF, {.width = 50});
+
+  DecodeAhead(page, FIF_TIFF);
+  EXPECT_TRUE(DecodeImageFile(other, FIF_TIFF));
+  const DecodedImage crashed = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_EQ(crashed.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(crashed.reason, HasSubstr("signal 11"));
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
 }
 
 // Files the fuzzer found to crash or stall the image library itself: decoded

@@ -70,6 +70,26 @@ TEST_F(PendingFilesTest, PassesOverFilesGoneBeforeTheirTurn) {
   EXPECT_THAT(Drain(pending), ElementsAre(rest[1]));
 }
 
+// Peek names what Next gives after it, from the listing in hand, and never
+// hands anything out itself.
+TEST_F(PendingFilesTest, PeekNamesTheNextOfTheListingInHand) {
+  for (const char* name : {"a.tif", "b.tif", "c.tif"}) WriteBytes(in + name, "x");
+  const std::vector<std::string> listed = ListNormalFiles(in);
+  PendingFiles pending(in);
+  EXPECT_EQ(pending.Peek(), std::nullopt);  // nothing listed yet
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    ASSERT_EQ(pending.Next(), listed[i]);
+    const std::optional<std::string> peeked = pending.Peek();
+    if (i + 1 < listed.size()) {
+      EXPECT_EQ(peeked, listed[i + 1]);
+      EXPECT_EQ(pending.Peek(), peeked);
+    } else {
+      EXPECT_EQ(peeked, std::nullopt);
+    }
+  }
+  EXPECT_EQ(pending.Next(), std::nullopt);
+}
+
 TEST_F(PendingFilesTest, AnEmptyOrMissingFolderHasNothing) {
   PendingFiles empty(in);
   EXPECT_EQ(empty.Next(), std::nullopt);
