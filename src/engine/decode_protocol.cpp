@@ -181,19 +181,24 @@ std::size_t PaletteBytes(const DecodeReply& reply) {
 
 Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap) {
   const std::size_t palette = PaletteBytes(reply);
+  if (palette + reply.pixelBytes == 0) return Status::Ok();
   const std::uint8_t* bytes = memory.Readable(palette + reply.pixelBytes);
   if (bytes == nullptr) return Status::Failure("the image decoder's image cannot be read");
-  std::memcpy(FreeImage_GetPalette(bitmap), bytes, palette);
-  std::memcpy(FreeImage_GetBits(bitmap), bytes + palette, reply.pixelBytes);
+  // A page without a palette, or a header without rows, has nowhere to copy to.
+  if (palette > 0) std::memcpy(FreeImage_GetPalette(bitmap), bytes, palette);
+  if (reply.pixelBytes > 0)
+    std::memcpy(FreeImage_GetBits(bitmap), bytes + palette, reply.pixelBytes);
   return Status::Ok();
 }
 
 bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap) {
   const std::size_t palette = PaletteBytes(reply);
+  if (palette + reply.pixelBytes == 0) return true;
   std::uint8_t* bytes = memory.Writable(palette + reply.pixelBytes);
   if (bytes == nullptr) return false;
-  std::memcpy(bytes, FreeImage_GetPalette(bitmap), palette);
-  std::memcpy(bytes + palette, FreeImage_GetBits(bitmap), reply.pixelBytes);
+  if (palette > 0) std::memcpy(bytes, FreeImage_GetPalette(bitmap), palette);
+  if (reply.pixelBytes > 0)
+    std::memcpy(bytes + palette, FreeImage_GetBits(bitmap), reply.pixelBytes);
   return true;
 }
 

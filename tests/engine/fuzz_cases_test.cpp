@@ -17,6 +17,7 @@
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 #include "fuzz_case_files.h"
+#include "inputs/decoder_reply_input.h"
 #include "inputs/fuzz_work_folder.h"
 #include "inputs/page_loading_input.h"
 #include "inputs/profile_reader_input.h"
@@ -81,6 +82,20 @@ TEST_P(ProfileReaderFuzzCase, ProcessesAPageWithTheProfile) {
 INSTANTIATE_TEST_SUITE_P(Saved, ProfileReaderFuzzCase,
                          ::testing::ValuesIn(FuzzCaseFiles("fuzz_profile_reader")), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProfileReaderFuzzCase);
+
+class DecoderReplyFuzzCase : public ::testing::TestWithParam<path> {};
+
+// Whatever a decoder sends, the program takes an image from it or refuses it;
+// under the sanitizers, without touching memory it should not.
+TEST_P(DecoderReplyFuzzCase, IsTakenOrRefused) {
+  const std::string bytes = FuzzCaseBytes(GetParam());
+  (void)fuzz::RunDecoderReplyInput(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, DecoderReplyFuzzCase,
+                         ::testing::ValuesIn(FuzzCaseFiles("fuzz_decoder_reply")), CaseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DecoderReplyFuzzCase);
 
 }  // namespace
 }  // namespace markwise
