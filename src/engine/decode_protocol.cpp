@@ -186,8 +186,9 @@ Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bit
   if (bytes == nullptr) return Status::Failure("the image decoder's image cannot be read");
   // A page without a palette, or a header without rows, has nowhere to copy to.
   if (palette > 0) std::memcpy(FreeImage_GetPalette(bitmap), bytes, palette);
-  if (reply.pixelBytes > 0)
+  if (reply.pixelBytes > 0) {
     std::memcpy(FreeImage_GetBits(bitmap), bytes + palette, reply.pixelBytes);
+  }
   return Status::Ok();
 }
 
@@ -197,8 +198,9 @@ bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap
   std::uint8_t* bytes = memory.Writable(palette + reply.pixelBytes);
   if (bytes == nullptr) return false;
   if (palette > 0) std::memcpy(bytes, FreeImage_GetPalette(bitmap), palette);
-  if (reply.pixelBytes > 0)
+  if (reply.pixelBytes > 0) {
     std::memcpy(bytes + palette, FreeImage_GetBits(bitmap), reply.pixelBytes);
+  }
   return true;
 }
 

@@ -15,8 +15,6 @@
 
 #include "engine/decoder_channel.h"
 
-extern char** environ;
-
 namespace markwise {
 
 namespace {
