@@ -46,6 +46,15 @@ class DecodingTest : public ::testing::Test {
     return path;
   }
 
+  // A stand-in that runs `first` on its first start only and is the real
+  // decoder after that.
+  std::string MisbehavingOnce(const std::string& name, const std::string& first) const {
+    const std::string marker = scratch.File(name + ".started");
+    return Script(name, "if [ -e '" + marker +
+                            "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" + marker +
+                            "'\n" + first);
+  }
+
   std::string Drawn(const std::string& name, FREE_IMAGE_FORMAT format, const PageDrawing& d) const {
     const FiBitmap page = DrawPage(d, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; });
     const std::string path = scratch.File(name);
@@ -205,11 +214,7 @@ TEST_F(DecodingTest, DamagedFileIsNotDecodableAndTheDecoderGoesOn) {
 }
 
 TEST_F(DecodingTest, DecoderThatCrashesIsReportedAndReplaced) {
-  // Crashes on its first start only, then serves as the real decoder.
-  const std::string marker = scratch.File("crashed");
-  UseDecoder(Script("crashing", "if [ -e '" + marker +
-                                    "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
-                                    marker + "'\nkill -SEGV $$"));
+  UseDecoder(MisbehavingOnce("crashing", "kill -SEGV $$"));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
 
   const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
@@ -219,11 +224,7 @@ TEST_F(DecodingTest, DecoderThatCrashesIsReportedAndReplaced) {
 }
 
 TEST_F(DecodingTest, DecoderThatHangsIsStoppedAfterTheTimeOut) {
-  const std::string marker = scratch.File("hung");
-  UseDecoder(Script("hanging", "if [ -e '" + marker +
-                                   "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
-                                   marker + "'\nexec sleep 60"),
-             std::chrono::milliseconds(300));
+  UseDecoder(MisbehavingOnce("hanging", "exec sleep 60"), std::chrono::milliseconds(300));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
 
   const auto start = std::chrono::steady_clock::now();
@@ -340,11 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile, DecodedAhead,
 // The time-out of a page sent ahead runs from when it was sent: the program
 // that comes for it after the time-out finds a stopped decoder at once.
 TEST_F(DecodingTest, PageSentAheadIsHeldToTheTimeOutFromWhenItWasSent) {
-  const std::string marker = scratch.File("hung");
-  UseDecoder(Script("hanging", "if [ -e '" + marker +
-                                   "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
-                                   marker + "'\nexec sleep 60"),
-             std::chrono::milliseconds(300));
+  UseDecoder(MisbehavingOnce("hanging", "exec sleep 60"), std::chrono::milliseconds(300));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
 
   DecodeAhead(page, FIF_TIFF);
@@ -360,10 +357,7 @@ TEST_F(DecodingTest, PageSentAheadIsHeldToTheTimeOutFromWhenItWasSent) {
 // A page sent ahead that brings the decoder down is refused for it when its
 // turn comes, and what was asked for in between is decoded by a new decoder.
 TEST_F(DecodingTest, PageSentAheadThatCrashesTheDecoderCostsOnlyItself) {
-  const std::string marker = scratch.File("crashed");
-  UseDecoder(Script("crashing", "if [ -e '" + marker +
-                                    "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" +
-                                    marker + "'\nkill -SEGV $$"));
+  UseDecoder(MisbehavingOnce("crashing", "kill -SEGV $$"));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
   const std::string other = Drawn("other.tif", FIF_TIFF, {.width = 50});
 
