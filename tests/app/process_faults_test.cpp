@@ -92,13 +92,7 @@ class ProcessFaults : public ::testing::Test {
   }
 
   std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(window->processLog.PathFor(clock.Now()));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line.substr(std::string("10:30:00 AM ").size()));
-    }
-    return lines;
+    return LogLinesWithoutTimes(window->processLog.PathFor(clock.Now()));
   }
   bool HasResult(const std::string& page) const {
     pugi::xml_document document;

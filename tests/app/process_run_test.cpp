@@ -115,13 +115,7 @@ class ProcessRunTest : public ::testing::Test {
 
   // The process log's lines without their times.
   std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(window->processLog.PathFor(clock.Now()));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line.substr(std::string("10:30:00 AM ").size()));
-    }
-    return lines;
+    return LogLinesWithoutTimes(window->processLog.PathFor(clock.Now()));
   }
   bool LogWritten() const { return fs::exists(window->processLog.PathFor(clock.Now())); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,6 +26,17 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The lines of a log file written at FixedClock's time, without that time.
+inline std::vector<std::string> LogLinesWithoutTimes(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(std::string("10:30:00 AM ").size()));
+  }
+  return lines;
 }
 
 }  // namespace markwise
