@@ -15,10 +15,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/bubble_detection.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/page_loader.h"
-#include "engine/work_folders.h"
+#include "engine/analysis/bubble_detection.h"
+#include "engine/pipeline/blank_form_detection.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/freeimage_bitmap.h"
-#include "engine/image_decoding.h"
-#include "engine/page_loader.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/image_decoding.h"
+#include "engine/pipeline/page_loading.h"
 
 namespace markwise {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/bilevel_image.h"
-#include "engine/form_classification.h"
-#include "engine/form_result.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/log_sink.h"
-#include "engine/mark_reading.h"
-#include "engine/profile.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/formats/form_result.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/storage/log_sink.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise {
 namespace {

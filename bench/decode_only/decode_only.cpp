@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/freeimage_bitmap.h"
-#include "engine/page_loader.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/pipeline/page_loading.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decode_protocol.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/page_admin.h"
-#include "engine/page_memory.h"
+#include "decode/decode_protocol.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/page_admin.h"
+#include "decode/page_memory.h"
 
 namespace markwise::fuzz {
 

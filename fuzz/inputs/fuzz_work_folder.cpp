@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/pipeline/work_folder_setup.h"
+
 namespace markwise::fuzz {
 
 namespace fs = std::filesystem;

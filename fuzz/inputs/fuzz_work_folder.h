@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/work_folders.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise::fuzz {
 

@@ -3,14 +3,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/form_classification.h"
-#include "engine/form_result.h"
-#include "engine/log_sink.h"
-#include "engine/mark_reading.h"
-#include "engine/operator_feedback.h"
-#include "engine/page_loader.h"
-#include "engine/profile_file.h"
-#include "engine/shift_refinement.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/formats/form_result.h"
+#include "engine/storage/log_sink.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/formats/profile_file.h"
+#include "engine/analysis/shift_refinement.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/profile.h"
+#include "engine/analysis/profile.h"
 #include "inputs/fuzz_work_folder.h"
 
 namespace markwise::fuzz {

@@ -3,16 +3,16 @@
 #include <cstddef>
 #include <utility>
 
-#include "engine/current_profile.h"
-#include "engine/expected.h"
-#include "engine/form_classification.h"
-#include "engine/form_result.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/log_sink.h"
-#include "engine/mark_reading.h"
-#include "engine/profile.h"
-#include "engine/profile_file.h"
-#include "engine/shift_refinement.h"
+#include "engine/formats/current_profile.h"
+#include "engine/analysis/expected.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/formats/form_result.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/storage/log_sink.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/profile.h"
+#include "engine/formats/profile_file.h"
+#include "engine/analysis/shift_refinement.h"
 #include "formgen/form_generator.h"
 
 namespace markwise::fuzz {

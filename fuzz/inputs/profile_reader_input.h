@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bilevel_image.h"
+#include "engine/analysis/bilevel_image.h"
 #include "inputs/fuzz_work_folder.h"
 
 namespace markwise::fuzz {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/window_state.h"
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/folder_listing.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

@@ -8,7 +8,7 @@
 #include "app/bubble_keys.h"
 #include "app/bubble_list_events.h"
 #include "app/form_review.h"
-#include "engine/numeric.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise {
 

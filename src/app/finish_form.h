@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/expected.h"
+#include "engine/analysis/expected.h"
 
 namespace markwise {
 

@@ -6,19 +6,20 @@
 #include <string>
 
 #include "app/ask_to_save.h"
-#include "engine/file_moves.h"
+#include "engine/storage/file_moves.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
 #include "app/mark_display.h"
 #include "app/review_document.h"
 #include "app/review_mode.h"
-#include "engine/folder_listing.h"
-#include "engine/form_classification.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/mark_reading.h"
-#include "engine/numeric.h"
-#include "engine/page_loader.h"
-#include "engine/settings.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/analysis/form_classification.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/numeric.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/pipeline/page_reading.h"
+#include "engine/storage/settings.h"
 
 namespace markwise {
 
@@ -328,16 +329,25 @@ bool ReadFormAgain(MainWindow& window) {
   if (profile == nullptr || !review.root) return false;
   const ProfileMatch match = MatchForReading(window, *profile);
   const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
-  DisplayForced display(window.settings.DisplayDuringProcess);
-  const PageLoadContext context{window.folders,       true,
-                                window.processLog,    window.screen.StatusBar1,
-                                window.screen.MsgBox, window.screen.ImgEdit1};
-  // A page that cannot be read leaves the form as it was; the loader has said why.
-  if (!LoadScannedPage(window.page, review.imagePath, context)) return false;
+  window.page.currentPageName = review.imagePath;
+  window.screen.StatusBar1.SetPanelText("Message", FileNameOf(review.imagePath));
+  Expected<Page, PageError> page = LoadPage(review.imagePath);
+  // A page that cannot be read leaves the form as it was, with the reason told.
+  if (!page) {
+    window.processLog.Write(page.error().LogLine(review.imagePath), true);
+    if (page.error().TellsOperator()) {
+      window.screen.MsgBox.Ask(page.error().Message(), "", PromptButtons::Ok);
+    }
+    return false;
+  }
+  window.page.image = std::move(page->image);
+  window.screen.ImgEdit1.ShowPage(window.page.image);
+  window.screen.ImgEdit1.Render();
   ClearShownMarks(window);
   review.MarksShown = false;
-  const std::vector<ReadMark> marks =
-      ReadMarks(window.page.image, *profile, match, window.settings.FillThreshold);
+  const std::vector<ReadMark> marks = ReadPageAs(window.page.image, *profile, match,
+                                                 ReadOptions{window.settings.FillThreshold});
+  DisplayForced display(window.settings.DisplayDuringProcess);
   ShowReadMarks(window, *profile, marks);
   // The result goes back to the file the form was read from, whatever the
   // page's own name would make of it.

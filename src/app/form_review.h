@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/review_mark_square.h"
-#include "engine/form_result.h"
-#include "engine/profile.h"
+#include "engine/formats/form_result.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise {
 

@@ -7,9 +7,9 @@
 #include "app/main_window.h"
 #include "app/review_document.h"
 #include "app/review_list.h"
-#include "engine/atomic_file.h"
-#include "engine/folder_listing.h"
-#include "engine/form_classification.h"
+#include "engine/storage/atomic_file.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/analysis/form_classification.h"
 
 namespace markwise {
 

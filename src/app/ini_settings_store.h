@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 
 class QSettings;
 

@@ -9,8 +9,8 @@
 #include "app/process_run.h"
 #include "app/profile_store.h"
 #include "app/review_mode.h"
-#include "engine/folder_listing.h"
-#include "engine/numeric.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise {
 
@@ -82,7 +82,7 @@ void OnMainToolbarButton(MainWindow& window, std::string_view key) {
   } else if (key == "Process") {
     OnProcessCommand(window);
   } else if (key == "Stop") {
-    RequestStop();
+    RequestStop(window);
   } else if (key == "Review") {
     OnReviewCommand(window);
   } else if (key == "Okay") {

@@ -6,8 +6,8 @@ MainWindow::MainWindow(Screen& screenControls, AppSettings& appSettings, const C
     : screen(screenControls),
       settings(appSettings),
       folders(WorkFoldersOf(appSettings.WorkDir)),
-      profileLog(LogKind::Profile, folders.Log, clock, &screenControls.StatusBar1),
-      processLog(LogKind::Process, folders.Log, clock, &screenControls.StatusBar1),
+      profileLog(LogKind::Profile, folders.Log, clock, MessagePanel(&screenControls.StatusBar1)),
+      processLog(LogKind::Process, folders.Log, clock, MessagePanel(&screenControls.StatusBar1)),
       toolBars(screenControls.MainToolbar, screenControls.CfgToolBar) {}
 
 }  // namespace markwise

@@ -8,16 +8,23 @@
 #include "app/screen.h"
 #include "app/tool_bars.h"
 #include "app/window_state.h"
-#include "engine/activity_log.h"
-#include "engine/clock.h"
-#include "engine/current_profile.h"
-#include "engine/form_classification.h"
-#include "engine/page_loader.h"
-#include "engine/profile.h"
-#include "engine/settings.h"
-#include "engine/work_folders.h"
+#include "engine/storage/activity_log.h"
+#include "engine/storage/clock.h"
+#include "engine/formats/current_profile.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/analysis/profile.h"
+#include "engine/storage/settings.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise {
+
+// The page the main window holds: replaced by every successful load.
+struct LoadedPage {
+  // A bare file name in ProcessIn (process run) or a full path (other callers).
+  std::string currentPageName;
+  BilevelImage image;
+};
 
 // The main window frmMarkwise as the app layer sees it: it owns every piece of
 // state the operations work on, and reaches the screen only through `screen`.

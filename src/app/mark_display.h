@@ -6,8 +6,8 @@
 
 #include "app/keyed_list.h"
 #include "app/page_view.h"
-#include "engine/mark_reading.h"
-#include "engine/profile.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise {
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/operator_feedback.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 
@@ -20,6 +21,8 @@ enum class MarkTool { Select = 1, MarkedCircle = 3, UnmarkedCircle = 4 };
 // the app's handlers, so those events are not part of this interface.
 struct PageView : PageDisplay {
   // ShowFile(path) and Render() come from PageDisplay.
+  // Shows a page already in memory, ink black on white; nothing is read.
+  virtual void ShowPage(const BilevelImage& page) = 0;
   virtual std::string ShownFile() const = 0;  // empty when the view is empty
   virtual void ClearView() = 0;               // no page, no marks
 

@@ -4,7 +4,7 @@
 
 #include "app/form_review.h"
 #include "app/main_window.h"
-#include "engine/folder_listing.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

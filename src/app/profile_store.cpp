@@ -8,10 +8,10 @@
 #include "app/blank_form_image.h"
 #include "app/profile_strip.h"
 #include "app/profile_view.h"
-#include "engine/folder_listing.h"
-#include "engine/page_loader.h"
-#include "engine/profile_creation.h"
-#include "engine/profile_file.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/pipeline/profile_creation.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise {
 

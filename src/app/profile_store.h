@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "engine/log_sink.h"
-#include "engine/operator_feedback.h"
-#include "engine/profile.h"
+#include "engine/storage/log_sink.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise {
 

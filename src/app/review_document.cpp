@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/folder_listing.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/expected.h"
-#include "engine/form_result.h"
+#include "engine/analysis/expected.h"
+#include "engine/formats/form_result.h"
 
 namespace markwise {
 

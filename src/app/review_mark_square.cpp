@@ -1,8 +1,8 @@
 #include "app/review_mark_square.h"
 
-#include "engine/freeimage_bitmap.h"
-#include "engine/numeric.h"
-#include "engine/page_loader.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/analysis/numeric.h"
+#include "engine/pipeline/page_loading.h"
 
 namespace markwise {
 

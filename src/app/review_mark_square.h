@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/bubble_search.h"
-#include "engine/bubble_shift.h"
-#include "engine/mark_reading.h"
-#include "engine/profile.h"
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/bubble_shift.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise {
 

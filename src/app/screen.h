@@ -8,7 +8,7 @@
 #include "app/page_view.h"
 #include "app/thumbnail_strip.h"
 #include "app/tool_bar.h"
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/work_folders.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/operator_feedback.h"
-#include "engine/settings.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/storage/settings.h"
 
 namespace markwise {
 

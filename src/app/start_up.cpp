@@ -1,7 +1,8 @@
 #include "app/start_up.h"
 
-#include "engine/image_decoding.h"
-#include "engine/work_folders.h"
+#include "decode/image_decoding.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise {
 

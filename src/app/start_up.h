@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "engine/operator_feedback.h"
-#include "engine/settings.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/storage/settings.h"
 
 namespace markwise {
 

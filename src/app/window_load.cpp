@@ -1,6 +1,6 @@
 #include "app/window_load.h"
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 
 namespace markwise {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -41,11 +40,9 @@ struct WindowState {
   std::int16_t ActiveProfileCount = 0;
 
   EditorState Editor;
+  bool RunGoing = false;       // a process run is working through ProcessIn
+  bool StopRequested = false;  // "Stop" was clicked during the run
 };
 
-// The operator asked the process run to stop. Process-wide rather than part of
-// the window so that a console front end can set it from its interrupt handler;
-// atomic for that reason only - everything else runs on one thread.
-inline std::atomic<bool> StopRequested{false};
 
 }  // namespace markwise

@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "app/ini_settings_store.h"
-#include "engine/image_decoding.h"
+#include "decode/image_decoding.h"
+#include "engine/pipeline/work_folder_setup.h"
 
 namespace markwise::cli {
 
@@ -36,9 +37,9 @@ std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error
   }
   session->folders = WorkFoldersOf(session->settings.WorkDir);
   session->profileFile = std::make_unique<ActivityLog>(LogKind::Profile, session->folders.Log,
-                                                       session->clock, &session->status);
+                                                       session->clock, MessagePanel(&session->status));
   session->processFile = std::make_unique<ActivityLog>(LogKind::Process, session->folders.Log,
-                                                       session->clock, &session->status);
+                                                       session->clock, MessagePanel(&session->status));
   session->profileLog = std::make_unique<ConsoleLog>(*session->profileFile, session->status);
   session->processLog = std::make_unique<ConsoleLog>(*session->processFile, session->status);
   return session;

@@ -5,10 +5,10 @@
 
 #include "cli/cli_args.h"
 #include "cli/console_screen.h"
-#include "engine/activity_log.h"
-#include "engine/clock.h"
-#include "engine/settings.h"
-#include "engine/work_folders.h"
+#include "engine/storage/activity_log.h"
+#include "engine/storage/clock.h"
+#include "engine/storage/settings.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise::cli {
 

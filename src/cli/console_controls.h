@@ -73,6 +73,7 @@ class ConsolePageView final : public PageView {
  public:
   ConsolePageView(ConsoleStatusBar& status, bool report) : status_(status), report_(report) {}
   void ShowFile(std::string_view path) override;
+  void ShowPage(const BilevelImage&) override { ShowFile(""); }
   void Render() override {}
   std::string ShownFile() const override { return shown_; }
   void ClearView() override;

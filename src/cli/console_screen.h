@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/activity_log.h"
-#include "engine/log_sink.h"
-#include "engine/operator_feedback.h"
+#include "engine/storage/activity_log.h"
+#include "engine/storage/log_sink.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise::cli {
 

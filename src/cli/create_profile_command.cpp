@@ -3,8 +3,8 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/current_profile.h"
-#include "engine/profile_creation.h"
+#include "engine/formats/current_profile.h"
+#include "engine/pipeline/profile_creation.h"
 
 namespace markwise::cli {
 

@@ -3,8 +3,9 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
-#include "engine/operator_feedback.h"
-#include "engine/work_folders.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 #include "formgen/form_generator.h"
 #include "formgen/seeded_random.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "engine/image_decoding.h"
+#include "decode/image_decoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/combo_box.h"
 #include "app/keyed_list.h"
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise::cli {
 

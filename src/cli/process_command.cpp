@@ -1,15 +1,13 @@
 #include <malloc.h>
 #include <signal.h>
 
-#include <atomic>
 #include <iostream>
 
-#include "app/main_window.h"
-#include "app/process_run.h"
 #include "app/profile_store.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "cli/console_controls.h"
+#include "cli/console_run.h"
+#include "engine/pipeline/process_run.h"
 
 namespace markwise::cli {
 
@@ -21,8 +19,11 @@ constexpr std::string_view kProcessHelp =
     "Works through DIR/ProcessIn as the \"Process\" button does: each page is loaded,\n"
     "classified against the active profiles in DIR/Profiles, its marks are read and\n"
     "its result file written to DIR/ProcessOut, and the page is moved there, whether\n"
-    "it was classified or not. Progress and the process log's lines go to stderr;\n"
-    "the log is also written to DIR/Log.\n"
+    "it was classified or not. The process log is written to DIR/Log. On a terminal,\n"
+    "stderr shows one progress line (pages done, pages per second, time left) and,\n"
+    "above it, the pages that need attention: refused, unclassified or not moved.\n"
+    "With --verbose, or when stderr is not a terminal, every process-log line is\n"
+    "printed instead, once each.\n"
     "\n"
     "Ctrl-C stops the run after the page it is working on (a second Ctrl-C ends the\n"
     "program at once).\n"
@@ -31,9 +32,8 @@ constexpr std::string_view kProcessHelp =
     "  --single              process the first page only\n"
     "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100;\n"
     "                        default: the stored setting)\n"
-    "  --display             take the way of a run that shows each page, and say how\n"
-    "                        many marks it would draw\n"
-    "  --verbose             also show every status text while profiles are loaded\n"
+    "  --display             say for each page read how many of its marks are filled\n"
+    "  --verbose             print every process-log line\n"
     "\n"
     "The stored ProcessSingle and DisplayDuringProcess settings are not used: the\n"
     "options alone decide.\n"
@@ -43,10 +43,8 @@ constexpr std::string_view kProcessHelp =
 
 constexpr int kInterrupted = 3;
 
-static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt handler sets StopRequested");
-
 extern "C" void OnInterrupt(int) {
-  StopRequested = true;
+  RequestConsoleStop();
 }
 
 // The first Ctrl-C asks the run to stop between pages; the handler then goes,
@@ -54,6 +52,7 @@ extern "C" void OnInterrupt(int) {
 class InterruptAsStop {
  public:
   InterruptAsStop() {
+    ResetConsoleStop();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -122,24 +121,24 @@ int ProcessCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli process: " << error << "\n";
     return 1;
   }
-  AppSettings& settings = session->settings;
-  if (threshold) settings.FillThreshold = static_cast<std::int16_t>(*threshold);
-  settings.ProcessSingle = args->Has("single");
-  settings.DisplayDuringProcess = args->Has("display");
-
-  ConsoleScreen console(session->status, session->progress, session->prompt,
-                        settings.DisplayDuringProcess);
-  MainWindow window(console.screen, settings, session->clock);
-  window.toolBars.CreateToolbarButtons();
-  window.profiles = LoadAllProfiles(window.folders.Profiles, window.profileLog, session->status);
-  window.state.ProfileCount = window.profiles.ProfileCount;
-  window.state.ActiveProfileCount = window.profiles.ActiveProfileCount;
-
-  // The run reports through the status bar: its log lines are the output.
-  session->status.SetVerbose(true);
+  if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);
+  const ProfileSet profiles =
+      LoadAllProfiles(session->folders.Profiles, *session->profileLog, session->status);
+  if (profiles.profiles.empty() || profiles.ActiveProfileCount <= 0) {
+    std::cerr << "markwise-cli process: "
+              << (profiles.profiles.empty() ? "No Profiles to match images against!"
+                                            : "None of your Profiles are active!")
+              << "\n";
+    return 1;
+  }
+  RunOptions options;
+  options.fillThreshold = session->settings.FillThreshold;
+  options.single = args->Has("single");
+  const bool everyLine = args->Has("verbose") || !StderrIsTerminal();
+  ConsoleRun observer(everyLine, args->Has("display"));
+  RunLog log(*session->processFile, observer);
   const InterruptAsStop interrupts;
-  // Nothing is open for editing here, so no save is ever asked for.
-  const RunSummary summary = RunProcess(window, ProcessRunHooks{});
+  const RunSummary summary = ProcessRun(session->folders, profiles, options, log, observer);
   return ExitStatusOf(summary.outcome);
 }
 

@@ -4,8 +4,8 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/folder_listing.h"
-#include "engine/profile_file.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise::cli {
 

@@ -4,10 +4,11 @@
 #include "app/profile_store.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/form_classification.h"
-#include "engine/form_result.h"
-#include "engine/mark_reading.h"
-#include "engine/page_loader.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/formats/form_result.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/pipeline/page_reading.h"
 
 namespace markwise::cli {
 
@@ -65,23 +66,20 @@ int ReadCommand(const std::vector<std::string>& words) {
   }
   std::error_code ec;
   const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
-  LoadedPage page;
-  NullPageDisplay view;
-  const PageLoadContext context{session->folders, false,           *session->processLog,
-                                session->status,  session->prompt, view};
-  if (!LoadScannedPage(page, pagePath, context)) {
+  const Expected<Page, PageError> page = LoadPage(pagePath);
+  if (!page) {
+    session->processLog->Write(page.error().LogLine(pagePath), true);
     std::cerr << "markwise-cli read: the page could not be loaded\n";
     return 1;
   }
-  std::vector<ProfileMatch> matches;
-  const std::int16_t winner =
-      ClassifyPage(page.image, page.currentPageName, profiles, matches, *session->processLog);
-  if (winner < 0) return 1;
-  const Profile& profile = profiles.profiles[static_cast<std::size_t>(winner)];
-  ProfileMatch& match = matches[static_cast<std::size_t>(winner)];
-  RefineShifts(page.image, profile, match);
-  const auto marks = ReadMarks(page.image, profile, match, session->settings.FillThreshold);
-  std::cout << FormatFormResult(FormResultOf(profile, page.currentPageName, match, marks)) << "\n";
+  const PageReading reading = ReadPage(page->image, page->name, profiles,
+                                       ReadOptions{session->settings.FillThreshold});
+  session->processLog->Write(reading.classification.verdict, true);
+  if (!reading.Classified()) return 1;
+  const Profile& profile = profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
+  std::cout << FormatFormResult(
+                   FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks))
+            << "\n";
   return 0;
 }
 

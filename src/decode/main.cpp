@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/decode_worker.h"
+#include "decode/decode_worker.h"
 
 namespace {
 

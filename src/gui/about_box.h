@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/main_window.h"
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "gui/markwise_window.h"
 
 namespace markwise {

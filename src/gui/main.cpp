@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <exception>
 
-#include "engine/image_decoding.h"
+#include "decode/image_decoding.h"
 #include "gui/desktop_start_up.h"
 
 int main(int argc, char* argv[]) {

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 

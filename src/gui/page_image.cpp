@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/freeimage_bitmap.h"
-#include "engine/image_decoding.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/image_decoding.h"
 
 // FreeImage keeps 32-bit pixels as B, G, R, A in memory on little-endian
 // machines, which is what QImage's 32-bit formats hold too.
@@ -61,6 +61,23 @@ QImage ImageFromBitmap(FIBITMAP* bitmap) {
     return MonoFromBitmap(bitmap, width, height);
   }
   return ColourFromBitmap(bitmap, width, height);
+}
+
+QImage ImageFromBilevel(const BilevelImage& page) {
+  if (page.empty()) return {};
+  QImage image(page.width, page.height, QImage::Format_Mono);
+  // Bit 1 is ink; the rows are stored bottom first.
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  const auto rowBytes = static_cast<std::size_t>((page.width + 7) / 8);
+  for (int y = 0; y < page.height; ++y) {
+    const std::uint8_t* row =
+        page.bits.data() + static_cast<std::size_t>(page.height - 1 - y) *
+                               static_cast<std::size_t>(page.pitch);
+    std::memcpy(image.scanLine(y), row, rowBytes);
+  }
+  if (page.dpiX > 0) image.setDotsPerMeterX(static_cast<int>(page.dpiX / 0.0254 + 0.5));
+  if (page.dpiY > 0) image.setDotsPerMeterY(static_cast<int>(page.dpiY / 0.0254 + 0.5));
+  return image;
 }
 
 QImage LoadPageImage(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/analysis/bilevel_image.h"
+
 namespace markwise {
 
 // A FreeImage bitmap as a QImage, copied row by row (FreeImage keeps the
@@ -14,6 +16,10 @@ namespace markwise {
 // bitmap's two palette colours), so a scanned page costs an eighth of a byte
 // per pixel and needs no decoding by Qt; every other depth becomes 32 bits.
 QImage ImageFromBitmap(FIBITMAP* bitmap);
+
+// A page in memory, ink black on white, one bit per pixel (Format_Mono), its
+// top row first.
+QImage ImageFromBilevel(const BilevelImage& page);
 
 // The first page of an image file in any format FreeImage reads; a null
 // image when it cannot be read.

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/numeric.h"
+#include "engine/analysis/numeric.h"
 #include "gui/page_image.h"
 
 namespace markwise {
@@ -54,7 +54,16 @@ PageViewWidget::PageViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PageViewWidget::ShowFile(std::string_view path) {
   file_ = path;
-  page_ = LoadPageImage(file_);
+  ShowImage(LoadPageImage(file_));
+}
+
+void PageViewWidget::ShowPage(const BilevelImage& page) {
+  file_.clear();
+  ShowImage(ImageFromBilevel(page));
+}
+
+void PageViewWidget::ShowImage(QImage image) {
+  page_ = std::move(image);
   pagePixmap_ = {};
   scaledPixmap_ = {};
   scaledZoom_ = 0;

@@ -30,6 +30,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   explicit PageViewWidget(QWidget* parent = nullptr);
 
   void ShowFile(std::string_view path) override;
+  void ShowPage(const BilevelImage& page) override;
   void Render() override;
   std::string ShownFile() const override { return file_; }
   void ClearView() override;
@@ -80,6 +81,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void ShowImage(QImage image);
   struct Mark {
     std::string group;
     QRectF page;  // page pixels

@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 

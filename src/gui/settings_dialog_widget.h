@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "app/settings_dialog.h"
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "gui/message_box_prompt.h"
 
 class QCheckBox;

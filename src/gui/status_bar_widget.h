@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 class QLabel;
 

@@ -11,7 +11,7 @@
 #include "app/profile_store.h"
 #include "app/profile_window.h"
 #include "app/review_fixture.h"
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/profile_store.h"
 #include "app/profile_window.h"
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 #include "formgen/form_generator.h"
 
 namespace markwise {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/fakes/fake_screen.h"
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "engine/scratch_folder.h"
 
 namespace markwise::fakes {

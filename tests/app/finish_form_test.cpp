@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/file_moves.h"
+#include "engine/storage/file_moves.h"
 #include "app/form_commands.h"
 #include "app/form_save.h"
 #include "app/profile_selector.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/clock.h"
+#include "engine/storage/clock.h"
 
 namespace markwise {
 

@@ -9,8 +9,8 @@
 #include "app/profile_store.h"
 #include "app/profile_strip.h"
 #include "app/profile_window.h"
-#include "engine/numeric.h"
-#include "engine/profile_file.h"
+#include "engine/analysis/numeric.h"
+#include "engine/formats/profile_file.h"
 #include "engine/tiff_structure.h"
 
 namespace markwise {
@@ -147,6 +147,7 @@ class FlooredView final : public PageView {
  public:
   explicit FlooredView(fakes::FakePageView& view) : view_(view) {}
   void ShowFile(std::string_view path) override { view_.ShowFile(path); }
+  void ShowPage(const BilevelImage& page) override { view_.ShowPage(page); }
   void Render() override { view_.Render(); }
   std::string ShownFile() const override { return view_.ShownFile(); }
   void ClearView() override { view_.ClearView(); }

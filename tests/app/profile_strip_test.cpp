@@ -8,7 +8,7 @@
 
 #include "app/profile_store.h"
 #include "app/profile_window.h"
-#include "engine/page_admin.h"
+#include "decode/page_admin.h"
 #include "engine/tiff_structure.h"
 
 namespace markwise {

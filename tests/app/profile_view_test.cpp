@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/profile_window.h"
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise {
 namespace {

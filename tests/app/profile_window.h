@@ -12,9 +12,10 @@
 
 #include "app/fakes/fake_screen.h"
 #include "app/main_window.h"
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "engine/scratch_folder.h"
-#include "engine/work_folders.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise::testing {
 

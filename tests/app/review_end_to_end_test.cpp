@@ -10,12 +10,12 @@
 #include "app/profile_store.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
-#include "engine/file_moves.h"
-#include "engine/form_classification.h"
-#include "engine/mark_reading.h"
-#include "engine/numeric.h"
-#include "engine/page_loader.h"
-#include "engine/shift_refinement.h"
+#include "engine/storage/file_moves.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/analysis/mark_reading.h"
+#include "engine/analysis/numeric.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/analysis/shift_refinement.h"
 #include "formgen/form_generator.h"
 
 namespace markwise {

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "app/fakes/fake_screen.h"
-#include "engine/clock.h"
+#include "engine/storage/clock.h"
 #include "engine/scratch_folder.h"
-#include "engine/work_folders.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 
 namespace markwise {
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 #include "formgen/form_generator.h"
 
 namespace markwise {

@@ -20,9 +20,9 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
-#include "engine/atomic_file.h"
-#include "engine/folder_listing.h"
-#include "engine/form_result.h"
+#include "engine/storage/atomic_file.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/formats/form_result.h"
 #include "engine/jpeg_bytes.h"
 
 namespace markwise {

@@ -22,7 +22,7 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 #include "formgen/ground_truth.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "engine/activity_log.h"
+#include "engine/storage/activity_log.h"
+#include "engine/pipeline/operator_feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Times, LogTimeTest,
 
 TEST_F(ActivityLogTest, NamesTheDailyFilesOfBothLogs) {
   clock.now = {2026, 12, 5, 10, 0, 0};
-  ActivityLog profile(LogKind::Profile, LogFolder(), clock, &status);
-  ActivityLog process(LogKind::Process, LogFolder(), clock, &status);
+  ActivityLog profile(LogKind::Profile, LogFolder(), clock, MessagePanel(&status));
+  ActivityLog process(LogKind::Process, LogFolder(), clock, MessagePanel(&status));
   EXPECT_EQ(fs::path(profile.PathFor(clock.now)).filename(),
             "MarkwiseVerariz-Profile-20261205.Log");
   EXPECT_EQ(fs::path(process.PathFor(clock.now)).filename(),
@@ -83,7 +84,7 @@ TEST_F(ActivityLogTest, NamesTheDailyFilesOfBothLogs) {
 
 TEST_F(ActivityLogTest, AppendsOneLinePerCallWithCrLf) {
   clock.now = {2026, 12, 5, 9, 5, 7};
-  ActivityLog log(LogKind::Process, LogFolder(), clock, &status);
+  ActivityLog log(LogKind::Process, LogFolder(), clock, MessagePanel(&status));
   log.Write("Processing started", true);
   log.Write("", false);
   EXPECT_EQ(ReadAll(folder / "MarkwiseVerariz-Process-20261205.Log"),
@@ -91,7 +92,7 @@ TEST_F(ActivityLogTest, AppendsOneLinePerCallWithCrLf) {
 }
 
 TEST_F(ActivityLogTest, EchoesToTheMessagePanelOnlyWhenAsked) {
-  ActivityLog log(LogKind::Profile, LogFolder(), clock, &status);
+  ActivityLog log(LogKind::Profile, LogFolder(), clock, MessagePanel(&status));
   log.Write("shown", true);
   log.Write("not shown", false);
   ASSERT_EQ(status.texts.size(), 1u);
@@ -99,7 +100,7 @@ TEST_F(ActivityLogTest, EchoesToTheMessagePanelOnlyWhenAsked) {
 }
 
 TEST_F(ActivityLogTest, LinesEitherSideOfMidnightLandInTwoFiles) {
-  ActivityLog log(LogKind::Process, LogFolder(), clock, &status);
+  ActivityLog log(LogKind::Process, LogFolder(), clock, MessagePanel(&status));
   clock.now = {2026, 12, 31, 23, 59, 59};
   log.Write("before", false);
   clock.now = {2027, 1, 1, 0, 0, 1};
@@ -109,7 +110,7 @@ TEST_F(ActivityLogTest, LinesEitherSideOfMidnightLandInTwoFiles) {
 }
 
 TEST_F(ActivityLogTest, AnUnwritableLogIsReportedOnceAndNeverStopsTheCaller) {
-  ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, &status);
+  ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, MessagePanel(&status));
   log.Write("one", false);
   log.Write("two", false);
   ASSERT_EQ(status.texts.size(), 1u);
@@ -128,7 +129,7 @@ TEST_F(ActivityLogTest, AnUnwritableLogIsReportedOnceAndNeverStopsTheCaller) {
 // A run echoes every line in the bar; the note that the log is not written
 // must not vanish under the next line.
 TEST_F(ActivityLogTest, AnUnwritableLogStaysSaidUnderEchoedLines) {
-  ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, &status);
+  ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, MessagePanel(&status));
   log.Write("one", true);
   log.Write("two", false);
   log.Write("three", true);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/page_loader.h"
+#include "engine/pipeline/page_loading.h"
 #include "jpeg_bytes.h"
 #include "page_fixtures.h"
 #include "recording_fakes.h"

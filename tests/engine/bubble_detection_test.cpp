@@ -1,4 +1,5 @@
-#include "engine/bubble_detection.h"
+#include "engine/analysis/bubble_detection.h"
+#include "engine/pipeline/blank_form_detection.h"
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/circle_search.h"
+#include "engine/analysis/circle_search.h"
 #include "engine/drawn_shapes.h"
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "engine/plain_detection.h"
 
 namespace markwise {

@@ -1,4 +1,4 @@
-#include "engine/circle_samples.h"
+#include "engine/analysis/circle_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/numeric.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/circle_search.h"
+#include "engine/analysis/circle_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/bubble_detection.h"
+#include "engine/analysis/bubble_detection.h"
 #include "engine/drawn_shapes.h"
 #include "engine/plain_detection.h"
 

@@ -1,4 +1,4 @@
-#include "engine/current_profile.h"
+#include "engine/formats/current_profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "engine/decoder_sandbox.h"
+#include "decode/decoder_sandbox.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

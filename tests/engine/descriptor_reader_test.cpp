@@ -1,4 +1,4 @@
-#include "engine/descriptor_reader.h"
+#include "decode/descriptor_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bilevel_image.h"
-#include "engine/log_sink.h"
-#include "engine/profile.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/storage/log_sink.h"
+#include "engine/analysis/profile.h"
 
 namespace markwise::drawn {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/bilevel_image.h"
+#include "engine/analysis/bilevel_image.h"
 
 namespace markwise {
 

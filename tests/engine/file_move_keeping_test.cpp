@@ -1,4 +1,4 @@
-#include "engine/file_moves.h"
+#include "engine/storage/file_moves.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

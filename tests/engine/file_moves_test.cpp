@@ -1,4 +1,4 @@
-#include "engine/file_moves.h"
+#include "engine/storage/file_moves.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/atomic_file.h"
+#include "engine/storage/atomic_file.h"
 #include "scratch_folder.h"
 
 namespace markwise {

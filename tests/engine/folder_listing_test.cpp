@@ -1,4 +1,4 @@
-#include "engine/folder_listing.h"
+#include "engine/storage/folder_listing.h"
 
 #include <gtest/gtest.h>
 

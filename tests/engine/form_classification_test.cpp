@@ -1,4 +1,4 @@
-#include "engine/form_classification.h"
+#include "engine/analysis/form_classification.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drawn_page.h"
-#include "engine/bubble_search.h"
-#include "engine/ring_count.h"
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/ring_count.h"
 
 namespace markwise {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 
 namespace markwise::formgen {
 namespace {

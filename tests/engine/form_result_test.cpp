@@ -1,4 +1,4 @@
-#include "engine/form_result.h"
+#include "engine/formats/form_result.h"
 
 #include <gtest/gtest.h>
 

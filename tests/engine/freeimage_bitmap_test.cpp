@@ -1,4 +1,4 @@
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 
 #include <gtest/gtest.h>
 

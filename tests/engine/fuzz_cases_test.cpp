@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/form_classification.h"
-#include "engine/log_sink.h"
-#include "engine/profile_file.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/storage/log_sink.h"
+#include "engine/formats/profile_file.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 #include "fuzz_case_files.h"

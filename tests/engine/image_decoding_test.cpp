@@ -1,4 +1,4 @@
-#include "engine/image_decoding.h"
+#include "decode/image_decoding.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,8 +15,8 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/decoder_process.h"
-#include "engine/page_loader.h"
+#include "decode/decoder_process.h"
+#include "engine/pipeline/page_loading.h"
 #include "fuzz_case_files.h"
 #include "inputs/page_loading_input.h"
 #include "page_fixtures.h"

@@ -1,4 +1,4 @@
-#include "engine/leftover_files.h"
+#include "engine/storage/leftover_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/atomic_file.h"
+#include "engine/storage/atomic_file.h"
 #include "scratch_folder.h"
 
 namespace markwise {

@@ -1,4 +1,4 @@
-#include "engine/mark_reading.h"
+#include "engine/analysis/mark_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drawn_page.h"
-#include "engine/ring_count.h"
+#include "engine/analysis/ring_count.h"
 
 namespace markwise {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/page_admin.h"
+#include "decode/page_admin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "page_fixtures.h"
 #include "scratch_folder.h"
 #include "tiff_structure.h"

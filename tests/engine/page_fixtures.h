@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bilevel_image.h"
-#include "engine/freeimage_bitmap.h"
+#include "engine/analysis/bilevel_image.h"
+#include "decode/freeimage_bitmap.h"
 #include "scratch_folder.h"
 
 namespace markwise {

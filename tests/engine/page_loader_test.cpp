@@ -1,4 +1,4 @@
-#include "engine/page_loader.h"
+#include "engine/pipeline/page_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "page_fixtures.h"
 #include "recording_fakes.h"
 #include "scratch_folder.h"

@@ -1,4 +1,4 @@
-#include "engine/page_memory.h"
+#include "decode/page_memory.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

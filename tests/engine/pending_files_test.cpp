@@ -1,4 +1,4 @@
-#include "engine/pending_files.h"
+#include "engine/storage/pending_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/folder_listing.h"
+#include "engine/storage/folder_listing.h"
 #include "scratch_folder.h"
 
 namespace markwise {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/bilevel_image.h"
-#include "engine/numeric.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise {
 

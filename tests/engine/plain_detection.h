@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/bilevel_image.h"
-#include "engine/circle_search.h"
-#include "engine/detected_bubble.h"
-#include "engine/ink_grid.h"
-#include "engine/numeric.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/circle_search.h"
+#include "engine/analysis/detected_bubble.h"
+#include "engine/analysis/ink_grid.h"
+#include "engine/analysis/numeric.h"
 #include "engine/plain_counts.h"
 
 namespace markwise {

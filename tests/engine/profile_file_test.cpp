@@ -1,4 +1,4 @@
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

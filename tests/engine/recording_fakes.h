@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/log_sink.h"
-#include "engine/operator_feedback.h"
+#include "engine/storage/log_sink.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise {
 

@@ -1,4 +1,4 @@
-#include "engine/ring_count.h"
+#include "engine/analysis/ring_count.h"
 
 #include <gtest/gtest.h>
 

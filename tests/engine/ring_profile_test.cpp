@@ -1,4 +1,4 @@
-#include "engine/ring_profile.h"
+#include "engine/analysis/ring_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/tiff_page_size.h"
+#include "decode/tiff_page_size.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

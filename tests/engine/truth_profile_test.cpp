@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise::formgen {
 namespace {

@@ -1,4 +1,5 @@
-#include "engine/work_folders.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/work_folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

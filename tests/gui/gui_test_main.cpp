@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 #include "gui/gui_test_registry.h"
 
 // gui_tests [TestClass] [Qt Test options]: runs every registered test class,

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 
 namespace markwise::guitest {
 

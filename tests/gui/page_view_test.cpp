@@ -3,7 +3,7 @@
 #include <QTest>
 #include <vector>
 
-#include "engine/numeric.h"
+#include "engine/analysis/numeric.h"
 #include "gui/gui_test_registry.h"
 #include "gui/page_files.h"
 #include "gui/page_view_widget.h"

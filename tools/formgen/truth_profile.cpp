@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/profile_file.h"
+#include "engine/formats/profile_file.h"
 
 namespace markwise::formgen {
 

@@ -10,8 +10,8 @@
 
 #include "app/fakes/transcript.h"
 #include "app/page_view.h"
-#include "engine/freeimage_bitmap.h"
-#include "engine/numeric.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise::fakes {
 
@@ -84,6 +84,11 @@ class FakePageView final : public PageView, public Recorder {
     Record("ShowFile(" + std::string(path) + ")");
     shownFile = path;
     page = SizeOf(shownFile);
+  }
+  void ShowPage(const BilevelImage& image) override {
+    Record("ShowPage(" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")");
+    shownFile.clear();
+    page = {image.width, image.height};
   }
   void Render() override {
     Record("Render");

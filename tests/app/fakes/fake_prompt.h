@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/fakes/transcript.h"
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise::fakes {
 

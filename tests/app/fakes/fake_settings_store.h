@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 
 namespace markwise::fakes {
 

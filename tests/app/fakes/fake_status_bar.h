@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/fakes/transcript.h"
-#include "engine/operator_feedback.h"
+#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise::fakes {
 

@@ -9,7 +9,7 @@
 
 #include "app/fakes/transcript.h"
 #include "app/thumbnail_strip.h"
-#include "engine/freeimage_bitmap.h"
+#include "decode/freeimage_bitmap.h"
 
 namespace markwise::fakes {
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/analysis/expected.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/page_memory.h"
+
+namespace markwise {
+
+// What the program asks of its decoder process, and what comes back. Both
+// ends are built from the same sources and run on the same machine, so the
+// records travel as they are laid out in memory; the receiving end still
+// checks every field, since a decoder that a crafted file took over may send
+// anything.
+
+enum class DecodeOperation : std::uint32_t { LoadPage = 1, CountPages = 2 };
+
+struct DecodeRequest {
+  std::uint32_t magic = 0;
+  DecodeOperation operation = DecodeOperation::LoadPage;
+  std::int32_t format = FIF_UNKNOWN;
+  std::int32_t flags = 0;
+  std::int32_t page = 0;  // from 0; pages after the first only in multi-page formats
+  std::uint32_t reserved = 0;
+  std::uint64_t maxPixels = 0;
+};
+
+enum class DecodeStatus : std::uint32_t { Decoded = 0, NotDecoded = 1, OverPixelLimit = 2 };
+
+// The image's `colours` palette entries and `pixelBytes` bytes of rows, laid
+// out as the image library lays them out, are in the page memory the two
+// share, or follow on the socket after the reply when `inPageMemory` is 0.
+struct DecodeReply {
+  std::uint32_t magic = 0;
+  DecodeStatus status = DecodeStatus::NotDecoded;
+  std::uint32_t imageType = FIT_UNKNOWN;
+  std::uint32_t width = 0;  // also set for OverPixelLimit, for the log line
+  std::uint32_t height = 0;
+  std::uint32_t bpp = 0;
+  std::uint32_t colours = 0;
+  std::uint32_t hasPixels = 0;
+  std::uint32_t dotsPerMetreX = 0;
+  std::uint32_t dotsPerMetreY = 0;
+  std::uint32_t redMask = 0;
+  std::uint32_t greenMask = 0;
+  std::uint32_t blueMask = 0;
+  std::int32_t pageCount = 0;
+  std::uint32_t inPageMemory = 0;
+  std::uint64_t pixelBytes = 0;
+};
+
+inline constexpr std::uint32_t kDecodeRequestMagic = 0x4D574451;  // "MWDQ"
+inline constexpr std::uint32_t kDecodeReplyMagic = 0x4D574452;    // "MWDR"
+
+// The default largest page, in pixels: a letter page in colour at 1200 dpi
+// is 135 megapixels, at 600 dpi 34.
+inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
+
+// A request for one page of a file, or for the number of pages in it.
+DecodeRequest PageRequest(FREE_IMAGE_FORMAT format, int flags, int page, std::uint64_t maxPixels);
+DecodeRequest PageCountRequest(FREE_IMAGE_FORMAT format);
+
+// True when a request is one the decoder serves.
+bool IsValidRequest(const DecodeRequest& request);
+
+// The reply describing `bitmap`, which is sent after it.
+DecodeReply ReplyDescribing(FIBITMAP* bitmap);
+DecodeReply FailureReply(DecodeStatus status, std::uint32_t width = 0, std::uint32_t height = 0);
+DecodeReply PageCountReply(int pages);
+
+// Bytes of pixel rows an image holds (its pitch times its height).
+std::uint64_t PixelBytesOf(FIBITMAP* bitmap);
+
+// True when an image of this size may be decoded: at most maxPixels pixels
+// and kMaxImageBytes of rows.
+bool WithinPixelLimit(std::uint64_t width, std::uint64_t height, unsigned bpp,
+                      std::uint64_t maxPixels);
+
+// The reason in words for a reply that carries no image.
+std::string FailureText(const DecodeReply& reply, std::uint64_t maxPixels);
+
+// Bytes of the palette a reply's image has.
+std::size_t PaletteBytes(const DecodeReply& reply);
+
+// Copies the palette and rows of `bitmap` (made by AllocateForReply) out of
+// the page memory the reply left them in.
+Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
+
+// Copies the palette and rows of a decoded image into the page memory;
+// false when there is no room.
+bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
+
+// An empty image of the reply's kind, ready for its palette and rows to be
+// read in; the failure names what is wrong with a reply that is not sound.
+// Only an image with pixels is held to the pixel limit.
+Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, std::uint64_t maxPixels);
+
+}  // namespace markwise

@@ -1,0 +1,249 @@
+#include "decode/decoder_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "decode/decoder_channel.h"
+
+namespace markwise {
+
+namespace {
+
+constexpr int kChildSocket = 3;
+constexpr int kChildPageMemory = 4;
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+std::string SecondsText(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
+
+std::string EndText(int status) {
+  if (WIFSIGNALED(status)) {
+    return "the image decoder stopped on signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  }
+  if (WIFEXITED(status)) {
+    return "the image decoder ended with code " + std::to_string(WEXITSTATUS(status));
+  }
+  return "the image decoder stopped";
+}
+
+bool SameRequest(const DecodeRequest& a, const DecodeRequest& b) {
+  return a.operation == b.operation && a.format == b.format && a.flags == b.flags &&
+         a.page == b.page && a.maxPixels == b.maxPixels;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool DecoderProcess::FileState::operator==(const FileState& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+std::optional<DecoderProcess::FileState> DecoderProcess::StateOf(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return FileState{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+DecoderProcess::DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout)
+    : helperPath_(std::move(helperPath)), timeout_(timeout) {}
+
+DecoderProcess::~DecoderProcess() {
+  if (pid_ > 0) Abandon(false);
+}
+
+Status DecoderProcess::Start() {
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return Status::Failure(std::string("no socket for the image decoder: ") + strerror(errno));
+  }
+  // Without page memory, pages come over the socket.
+  pageMemory_ = PageMemory::Create();
+  SpawnActions actions;
+  // dup2 clears close-on-exec for the copies the decoder keeps.
+  posix_spawn_file_actions_adddup2(actions.get(), sockets[1], kChildSocket);
+  if (pageMemory_.valid()) {
+    posix_spawn_file_actions_adddup2(actions.get(), pageMemory_.descriptor(), kChildPageMemory);
+  }
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string serve = "--serve";
+  char* arguments[] = {helperPath_.data(), serve.data(), nullptr};
+  const int spawned =
+      posix_spawn(&pid_, helperPath_.c_str(), actions.get(), nullptr, arguments, environ);
+  close(sockets[1]);
+  if (spawned != 0) {
+    close(sockets[0]);
+    pid_ = -1;
+    return Status::Failure("the image decoder " + helperPath_ +
+                           " could not be started: " + strerror(spawned));
+  }
+  socket_ = sockets[0];
+  return Status::Ok();
+}
+
+std::string DecoderProcess::Abandon(bool timedOut) {
+  close(socket_);
+  socket_ = -1;
+  pageMemory_ = PageMemory();
+  int status = 0;
+  // A decoder that ended says why; its socket closes a moment before it can
+  // be waited for. One still running is ended.
+  pid_t ended = waitpid(pid_, &status, WNOHANG);
+  for (int wait = 0; ended == 0 && !timedOut && wait < 100; ++wait) {
+    usleep(2000);
+    ended = waitpid(pid_, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid_, SIGKILL);
+    while ((ended = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (timedOut) {
+      return "the image decoder took longer than " + SecondsText(timeout_) + " s and was stopped";
+    }
+    return "the image decoder sent no sound answer and was stopped";
+  }
+  pid_ = -1;
+  return ended > 0 ? EndText(status) : "the image decoder stopped";
+}
+
+Status DecoderProcess::Send(int fd, const DecodeRequest& request) {
+  // A decoder that ended between requests is only found out here: it is
+  // started again once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (pid_ <= 0) {
+      if (Status started = Start(); !started) return started;
+    }
+    if (SendRequest(socket_, request, fd)) return Status::Ok();
+    Abandon(false);
+  }
+  return Status::Failure("the image decoder does not take requests");
+}
+
+Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline) {
+  DecodeReply reply;
+  const ReceiveOutcome outcome = ReceiveExactly(socket_, &reply, sizeof reply, deadline);
+  if (outcome != ReceiveOutcome::Received) {
+    return Expected<DecodeReply>::Failure(Abandon(outcome == ReceiveOutcome::TimedOut));
+  }
+  if (reply.magic != kDecodeReplyMagic) {
+    return Expected<DecodeReply>::Failure(Abandon(false));
+  }
+  return reply;
+}
+
+DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+                                          std::chrono::steady_clock::time_point deadline) {
+  Expected<FiBitmap> image = AllocateForReply(reply, maxPixels);
+  if (!image) {
+    Abandon(false);  // what follows the reply can no longer be told apart
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
+  }
+  FIBITMAP* bitmap = image->get();
+  if (reply.inPageMemory != 0) {
+    if (Status read = ReadImageFrom(pageMemory_, reply, bitmap); !read) {
+      Abandon(false);
+      return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
+    }
+    return DecodedImage{std::move(*image), DecodeFailure::None, {}};
+  }
+  ReceiveOutcome outcome =
+      ReceiveExactly(socket_, FreeImage_GetPalette(bitmap), PaletteBytes(reply), deadline);
+  if (outcome == ReceiveOutcome::Received) {
+    outcome = ReceiveExactly(socket_, FreeImage_GetBits(bitmap), reply.pixelBytes, deadline);
+  }
+  if (outcome != ReceiveOutcome::Received) {
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped,
+                                Abandon(outcome == ReceiveOutcome::TimedOut));
+  }
+  return DecodedImage{std::move(*image), DecodeFailure::None, {}};
+}
+
+DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
+  if (std::optional<DecodedImage> ahead = TakeAhead(fd, request)) return std::move(*ahead);
+  CollectAhead();
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (Status sent = Send(fd, request); !sent) {
+    return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
+  }
+  return ReceiveDecoded(request, deadline);
+}
+
+DecodedImage DecoderProcess::ReceiveDecoded(const DecodeRequest& request,
+                                            std::chrono::steady_clock::time_point deadline) {
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
+  if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
+  return ReceiveImage(*reply, request.maxPixels, deadline);
+}
+
+void DecoderProcess::DecodeAhead(int fd, const DecodeRequest& request) {
+  CollectAhead();
+  ahead_.reset();
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file || request.operation != DecodeOperation::LoadPage) return;
+  // The time-out runs from now: the decoder starts on the file at once.
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (Send(fd, request)) ahead_ = Ahead{request, *file, deadline, std::nullopt};
+}
+
+std::optional<DecodedImage> DecoderProcess::TakeAhead(int fd, const DecodeRequest& request) {
+  if (!ahead_) return std::nullopt;
+  // A file replaced or written to since was decoded as it was then. (File
+  // times have the kernel's tick as their grain: a rewrite to the same size
+  // within one tick of the last one goes unseen, as it would while decoding.)
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file || !(*file == ahead_->file) || !SameRequest(request, ahead_->request)) {
+    return std::nullopt;
+  }
+  Ahead ahead = std::move(*ahead_);
+  ahead_.reset();
+  if (ahead.result) return std::move(ahead.result);
+  return ReceiveDecoded(ahead.request, ahead.deadline);
+}
+
+void DecoderProcess::CollectAhead() {
+  if (!ahead_ || ahead_->result) return;
+  DecodedImage result = ReceiveDecoded(ahead_->request, ahead_->deadline);
+  ahead_->result = std::move(result);
+}
+
+int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
+  CollectAhead();
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (!Send(fd, PageCountRequest(format))) return 0;
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
+  return reply->pageCount;
+}
+
+}  // namespace markwise

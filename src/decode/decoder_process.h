@@ -1,0 +1,92 @@
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "decode/decode_protocol.h"
+#include "engine/analysis/expected.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/image_decoding.h"
+#include "decode/page_memory.h"
+
+namespace markwise {
+
+// The program's side of the decoder process: started on the first request,
+// and started afresh after one that crashed, hit a limit or took longer than
+// the time-out, so the next file is decoded as if nothing had happened.
+class DecoderProcess {
+ public:
+  DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout);
+  ~DecoderProcess();
+  DecoderProcess(const DecoderProcess&) = delete;
+  DecoderProcess& operator=(const DecoderProcess&) = delete;
+
+  // The image, or why there is none, for a request about the open file fd
+  // (which stays the caller's). The result of a request sent ahead is taken
+  // when it was about the same file, unchanged since, and the same request.
+  DecodedImage Decode(int fd, const DecodeRequest& request);
+
+  // Sends a request that Decode is expected to make next, so the decoder
+  // works on it while the program does something else. One request at a
+  // time is ahead; another request in between first receives its result and
+  // keeps it, a new one ahead drops it.
+  void DecodeAhead(int fd, const DecodeRequest& request);
+
+  // The number of pages in the open file fd; 0 when it cannot be read.
+  int CountPages(int fd, FREE_IMAGE_FORMAT format);
+
+  // Starts the process ahead of the first request, so that its start-up runs
+  // beside the program's own.
+  void StartEarly() {
+    if (pid_ <= 0) Start();
+  }
+
+  // The process serving requests now; -1 when none is running.
+  pid_t ProcessId() const { return pid_; }
+
+ private:
+  Status Start();
+  Status Send(int fd, const DecodeRequest& request);
+  DecodedImage ReceiveDecoded(const DecodeRequest& request,
+                              std::chrono::steady_clock::time_point deadline);
+  Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
+  DecodedImage ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+                            std::chrono::steady_clock::time_point deadline);
+  // Ends the process and says why it failed the request.
+  std::string Abandon(bool timedOut);
+  // Takes the result of the request sent ahead, when it answers this one.
+  std::optional<DecodedImage> TakeAhead(int fd, const DecodeRequest& request);
+  // Receives the result of the request sent ahead, so the next reply on the
+  // socket is the next request's.
+  void CollectAhead();
+
+  // Identifies a file's content: the same file, not written to since.
+  struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileState& other) const;
+  };
+  static std::optional<FileState> StateOf(int fd);
+  struct Ahead {
+    DecodeRequest request;
+    FileState file;
+    std::chrono::steady_clock::time_point deadline;
+    std::optional<DecodedImage> result;  // once received
+  };
+
+  std::string helperPath_;
+  std::chrono::milliseconds timeout_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  PageMemory pageMemory_;
+  std::optional<Ahead> ahead_;
+};
+
+}  // namespace markwise

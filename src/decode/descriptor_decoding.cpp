@@ -1,0 +1,156 @@
+#include "decode/descriptor_decoding.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "decode/descriptor_reader.h"
+#include "decode/tiff_page_size.h"
+
+namespace markwise {
+
+namespace {
+
+struct MultiPageCloser {
+  void operator()(FIMULTIBITMAP* pages) const { FreeImage_CloseMultiBitmap(pages, 0); }
+};
+using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageCloser>;
+
+// The file being decoded, and whether the decoder asked for bytes past its
+// end: a JPEG or PCX file cut short is otherwise filled up and read as if it
+// were whole, with marks made up where the file ends.
+struct Source {
+  DescriptorReader& file;
+  bool readPastEnd = false;
+};
+
+Source& SourceOf(fi_handle handle) {
+  return *static_cast<Source*>(handle);
+}
+
+unsigned ReadFile(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  Source& source = SourceOf(handle);
+  const std::size_t items = source.file.Read(buffer, size, count);
+  if (items == 0 && size > 0 && count > 0) source.readPastEnd = true;
+  return static_cast<unsigned>(items);
+}
+
+unsigned WriteNothing(void* /*buffer*/, unsigned /*size*/, unsigned /*count*/,
+                      fi_handle /*handle*/) {
+  return 0;
+}
+
+int SeekFile(fi_handle handle, long offset, int origin) {
+  return SourceOf(handle).file.Seek(offset, origin) ? 0 : -1;
+}
+
+long TellFile(fi_handle handle) {
+  return static_cast<long>(SourceOf(handle).file.Tell());
+}
+
+FreeImageIO ReadOnlyIo() {
+  return FreeImageIO{&ReadFile, &WriteNothing, &SeekFile, &TellFile};
+}
+
+bool IsMultiPage(FREE_IMAGE_FORMAT format) {
+  return format == FIF_TIFF || format == FIF_GIF || format == FIF_ICO;
+}
+
+int CountPages(FREE_IMAGE_FORMAT format, Source& file) {
+  FreeImageIO io = ReadOnlyIo();
+  if (!IsMultiPage(format)) {
+    const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
+    return header ? 1 : 0;
+  }
+  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, &file, 0));
+  return pages ? FreeImage_GetPageCount(pages.get()) : 0;
+}
+
+FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, Source& file, int page, int flags) {
+  if (!IsMultiPage(format)) return nullptr;
+  FreeImageIO io = ReadOnlyIo();
+  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, &file, flags));
+  if (!pages || page >= FreeImage_GetPageCount(pages.get())) return nullptr;
+  FIBITMAP* locked = FreeImage_LockPage(pages.get(), page);
+  if (locked == nullptr) return nullptr;
+  FiBitmap copy(FreeImage_Clone(locked));
+  FreeImage_UnlockPage(pages.get(), locked, FALSE);
+  return copy;
+}
+
+// A header that does not load is left to the full load to judge.
+bool HeaderOverLimit(FREE_IMAGE_FORMAT format, Source& file, std::uint64_t maxPixels,
+                     DecodeReply& refusal) {
+  if (format == FIF_TIFF) {
+    if (const std::optional<StatedSize> size = TiffFirstPageSize(file.file)) {
+      if (WithinPixelLimit(size->width, size->height, size->bpp, maxPixels)) return false;
+      refusal = FailureReply(DecodeStatus::OverPixelLimit, size->width, size->height);
+      return true;
+    }
+  }
+  if (FreeImage_FIFSupportsNoPixels(format) == FALSE) return false;
+  FreeImageIO io = ReadOnlyIo();
+  const FiBitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
+  file.file.Seek(0, SEEK_SET);
+  file.readPastEnd = false;
+  if (!header) return false;
+  const unsigned width = FreeImage_GetWidth(header.get());
+  const unsigned height = FreeImage_GetHeight(header.get());
+  if (WithinPixelLimit(width, height, FreeImage_GetBPP(header.get()), maxPixels)) return false;
+  refusal = FailureReply(DecodeStatus::OverPixelLimit, width, height);
+  return true;
+}
+
+// The JPEG and PCX decoders make up what a file cut short lacks; the other
+// formats refuse such a file themselves.
+bool EndsTooSoon(FREE_IMAGE_FORMAT format, const Source& file) {
+  return (format == FIF_JPEG || format == FIF_PCX) && file.readPastEnd;
+}
+
+DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
+  const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
+  const bool headerOnly = (request.flags & FIF_LOAD_NOPIXELS) != 0;
+  DecodedPage result;
+  if (!headerOnly && request.page == 0 &&
+      HeaderOverLimit(format, file, request.maxPixels, result.reply)) {
+    return result;
+  }
+  FreeImageIO io = ReadOnlyIo();
+  result.bitmap = request.page == 0
+                      ? FiBitmap(FreeImage_LoadFromHandle(format, &io, &file, request.flags))
+                      : LoadLaterPage(format, file, request.page, request.flags);
+  if (!result.bitmap || (!headerOnly && EndsTooSoon(format, file))) {
+    result.bitmap.reset();
+    result.reply = FailureReply(DecodeStatus::NotDecoded);
+    return result;
+  }
+  const unsigned width = FreeImage_GetWidth(result.bitmap.get());
+  const unsigned height = FreeImage_GetHeight(result.bitmap.get());
+  // A header takes no pixel memory, whatever size it states.
+  if (!headerOnly &&
+      !WithinPixelLimit(width, height, FreeImage_GetBPP(result.bitmap.get()), request.maxPixels)) {
+    result.bitmap.reset();
+    result.reply = FailureReply(DecodeStatus::OverPixelLimit, width, height);
+    return result;
+  }
+  result.reply = ReplyDescribing(result.bitmap.get());
+  return result;
+}
+
+}  // namespace
+
+DecodedPage DecodeDescriptor(int fd, const DecodeRequest& request) {
+  InitialiseImageLibrary();
+  DescriptorReader file(fd);
+  if (!file.valid() || !IsValidRequest(request)) {
+    return {FailureReply(DecodeStatus::NotDecoded), nullptr};
+  }
+  Source source{file};
+  if (request.operation == DecodeOperation::CountPages) {
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
+    return {PageCountReply(CountPages(format, source)), nullptr};
+  }
+  return LoadPage(request, source);
+}
+
+}  // namespace markwise

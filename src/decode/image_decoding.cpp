@@ -1,0 +1,137 @@
+#include "decode/image_decoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "decode/decoder_process.h"
+#include "decode/descriptor_decoding.h"
+#include "decode/owned_descriptor.h"
+
+namespace markwise {
+
+namespace {
+
+struct Decoding {
+  std::mutex mutex;
+  DecodingOptions options;
+  std::unique_ptr<DecoderProcess> process;  // when decoding in the decoder process
+};
+
+Decoding& TheDecoding() {
+  static Decoding decoding;
+  return decoding;
+}
+
+// Opens a regular file for reading. Non-blocking, so a pipe dropped in
+// under an image's name cannot hold the program up.
+Expected<int> OpenImageFile(const std::string& path) {
+  OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0)
+    return Expected<int>::Failure("the file cannot be opened: " + std::string(strerror(errno)));
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return Expected<int>::Failure("the name is not that of a file");
+  }
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags >= 0) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file.Release();
+}
+
+DecodedImage DecodeHere(int fd, const DecodeRequest& request) {
+  DecodedPage page = DecodeDescriptor(fd, request);
+  if (page.reply.status != DecodeStatus::Decoded) return FailureOf(page.reply, request.maxPixels);
+  return DecodedImage{std::move(page.bitmap), DecodeFailure::None, {}};
+}
+
+}  // namespace
+
+void ConfigureImageDecoding(DecodingOptions options) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  decoding.process.reset();
+  if (!options.helperPath.empty()) {
+    decoding.process = std::make_unique<DecoderProcess>(options.helperPath, options.timeout);
+    if (options.startNow) decoding.process->StartEarly();
+  }
+  decoding.options = std::move(options);
+}
+
+DecodingOptions ImageDecodingOptions() {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  return decoding.options;
+}
+
+void SetPixelLimit(std::uint64_t maxPixels) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  decoding.options.maxPixels = maxPixels;
+}
+
+std::uint64_t PixelLimitOf(const AppSettings& settings) {
+  return static_cast<std::uint64_t>(settings.MaxMegapixels) * 1'000'000;
+}
+
+std::string DecoderBesideProgram() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "markwise-decode";
+  return (program.parent_path() / "markwise-decode").string();
+}
+
+DecodedImage DecodedImage::Failed(DecodeFailure failure, std::string reason) {
+  return DecodedImage{nullptr, failure, std::move(reason)};
+}
+
+DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {
+  const DecodeFailure failure = reply.status == DecodeStatus::OverPixelLimit
+                                    ? DecodeFailure::OverPixelLimit
+                                    : DecodeFailure::NotDecodable;
+  return DecodedImage::Failed(failure, FailureText(reply, maxPixels));
+}
+
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags,
+                             int page) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
+  OwnedDescriptor file(*opened);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  const DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  if (!decoding.process) return DecodeHere(file.Release(), request);
+  return decoding.process->Decode(file.get(), request);
+}
+
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  if (!decoding.process) return;
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return;  // DecodeImageFile will say why
+  const OwnedDescriptor file(*opened);
+  decoding.process->DecodeAhead(file.get(),
+                                PageRequest(format, flags, page, decoding.options.maxPixels));
+}
+
+int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path);
+  if (!opened) return 0;
+  OwnedDescriptor file(*opened);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  if (!decoding.process)
+    return DecodeDescriptor(file.Release(), PageCountRequest(format)).reply.pageCount;
+  return decoding.process->CountPages(file.get(), format);
+}
+
+}  // namespace markwise

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "decode/decode_protocol.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/storage/settings.h"
+
+namespace markwise {
+
+enum class DecodeFailure {
+  None,
+  Unreadable,      // missing, not a regular file, or not to be opened
+  NotDecodable,    // the image library cannot decode it
+  OverPixelLimit,  // refused before decoding
+  DecoderStopped,  // the decoder crashed, hung, hit a limit or could not start
+};
+
+struct DecodedImage {
+  FiBitmap bitmap;
+  DecodeFailure failure = DecodeFailure::None;
+  std::string reason;  // in words, for a log line; empty when decoded
+
+  explicit operator bool() const { return bitmap != nullptr; }
+  static DecodedImage Failed(DecodeFailure failure, std::string reason);
+};
+
+// How the program decodes image files that come from outside: scans, blank
+// forms, pages under review. One choice for the whole program, made at its
+// start: the programs decode in their decoder process; tools and tests may
+// decode in their own process.
+struct DecodingOptions {
+  std::string helperPath;  // the decoder program; empty decodes in this process
+  std::uint64_t maxPixels = kDefaultMaxPixels;
+  std::chrono::milliseconds timeout{8000};
+  bool startNow = false;  // start the decoder at once rather than at the first file
+};
+
+void ConfigureImageDecoding(DecodingOptions options);
+DecodingOptions ImageDecodingOptions();
+
+// Changes only the pixel limit (a setting the operator may change).
+void SetPixelLimit(std::uint64_t maxPixels);
+std::uint64_t PixelLimitOf(const AppSettings& settings);
+
+// The decoder program installed beside the running program.
+std::string DecoderBesideProgram();
+
+// One page (from 0) of an image file read as `format`, or why there is none:
+// not a readable file, not decodable, over the pixel limit, or a decoder
+// that crashed or hung. flags are the image library's load flags.
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0,
+                             int page = 0);
+
+// Starts decoding a file the program will ask for next, so that the decoder
+// process works on it while the program does other work: DecodeImageFile of
+// the same file, unchanged since, with the same arguments, then takes the
+// result. Nothing happens when decoding in this process.
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0, int page = 0);
+
+// The failure a decoder's reply without an image stands for.
+DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels);
+
+// The number of pages in an image file; 0 when it cannot be read.
+int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format);
+
+}  // namespace markwise

@@ -1,0 +1,165 @@
+#include "engine/analysis/ring_count.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/analysis/numeric.h"
+
+namespace markwise {
+
+namespace {
+
+// A square fully inside the page is measured from its own centre pixel, so the
+// rounded distance of an offset (dx, dy) is r exactly when
+// r*r - r + 1 <= dx*dx + dy*dy <= r*r + r (r >= 1; for r = 0 only the centre):
+// no square root of a sum of squares ever falls on a half. Each row of the
+// square then holds at most two runs of counted pixels, found by integer roots
+// and counted a word at a time. A square cut by the page edge is measured from
+// the middle of what is left, where the half-pixel offsets need the literal
+// rounding; that case is rare (centres within r of an edge) and kept literal.
+
+std::int64_t FloorSqrt(std::int64_t n) {
+  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s > 0 && s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return s;
+}
+
+std::int64_t CeilSqrt(std::int64_t n) {
+  const std::int64_t s = FloorSqrt(n);
+  return s * s < n ? s + 1 : s;
+}
+
+// Up to 8 bytes of a row from byte index `byte`, first byte in the top bits;
+// `loaded` tells how many bits are real.
+std::uint64_t LoadBits(const BilevelImage& page, std::size_t rowStart, std::size_t byte,
+                       std::int32_t& loaded) {
+  const std::size_t at = rowStart + byte;
+  std::uint8_t bytes[8] = {};
+  std::size_t n = 8;
+  if (at + 8 <= page.bits.size()) {
+    std::memcpy(bytes, page.bits.data() + at, 8);
+  } else {
+    n = page.bits.size() - at;  // the last bytes of the page
+    std::memcpy(bytes, page.bits.data() + at, n);
+  }
+  std::uint64_t word = 0;
+  for (const std::uint8_t b : bytes) word = (word << 8) | b;
+  loaded = static_cast<std::int32_t>(n * 8);
+  return word;
+}
+
+// Ink pixels in columns first .. last of row y (0 <= first, last < gridWidth).
+std::int32_t CountRun(const BilevelImage& page, std::int32_t y, std::int64_t first,
+                      std::int64_t last) {
+  const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
+  std::int32_t count = 0;
+  while (first <= last) {
+    std::int32_t loaded = 0;
+    const std::uint64_t word =
+        LoadBits(page, rowStart, static_cast<std::size_t>(first >> 3), loaded);
+    const auto skip = static_cast<std::int32_t>(first & 7);
+    const std::int64_t take = std::min<std::int64_t>(loaded - skip, last - first + 1);
+    const std::uint64_t bits = (word << skip) >> (64 - take);
+    count += std::popcount(bits);
+    first += take;
+  }
+  return count;
+}
+
+struct OffsetBand {
+  std::int64_t inner = 0;  // counted |dx| runs from inner to outer
+  std::int64_t outer = -1;
+};
+
+// The |dx| band of row offset dy whose rounded distance is r (ring) or at most r (disc).
+OffsetBand BandOfRow(std::int64_t r, std::int64_t dy, bool disc) {
+  const std::int64_t t = dy * dy;
+  const std::int64_t high = r * r + r;
+  if (t > high) return {};
+  OffsetBand band;
+  band.outer = FloorSqrt(high - t);
+  const std::int64_t low = (disc || r == 0) ? 0 : r * r - r + 1;
+  band.inner = low > t ? CeilSqrt(low - t) : 0;
+  return band;
+}
+
+std::int32_t CountCentredSquare(std::int32_t cx, std::int32_t cy, std::int32_t r,
+                                const BilevelImage& page, bool disc) {
+  std::int32_t count = 0;
+  for (std::int64_t dy = -r; dy <= r; ++dy) {
+    const OffsetBand band = BandOfRow(r, dy, disc);
+    if (band.inner > band.outer) continue;
+    const auto y = static_cast<std::int32_t>(cy + dy);
+    if (band.inner == 0) {
+      count += CountRun(page, y, cx - band.outer, cx + band.outer);
+    } else {
+      count += CountRun(page, y, cx - band.outer, cx - band.inner);
+      count += CountRun(page, y, cx + band.inner, cx + band.outer);
+    }
+  }
+  return count;
+}
+
+bool SquareInsidePage(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
+  const std::int64_t x = cx, y = cy, radius = r;
+  return x - radius >= 0 && x + radius <= page.width - 1 && y - radius >= 0 &&
+         y + radius <= page.height - 1;
+}
+
+struct ClippedSquare {
+  std::int32_t x0, x1, y0, y1;
+};
+
+ClippedSquare Clip(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
+  // In 64 bits so that a centre far off the page cannot overflow; the clipped
+  // bounds themselves always fit.
+  const std::int64_t x = cx, y = cy, radius = r;
+  const auto bound = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {bound(std::max<std::int64_t>(0, x - radius)),
+          bound(std::min<std::int64_t>(page.width - 1, x + radius)),
+          bound(std::max<std::int64_t>(0, y - radius)),
+          bound(std::min<std::int64_t>(page.height - 1, y + radius))};
+}
+
+template <typename Accept>
+std::int32_t CountClippedSquare(const ClippedSquare& sq, const BilevelImage& page, Accept accept) {
+  std::int32_t count = 0;
+  const double midX = static_cast<double>(sq.x1 - sq.x0) / 2.0;
+  const double midY = static_cast<double>(sq.y1 - sq.y0) / 2.0;
+  for (std::int32_t py = sq.y0; py <= sq.y1; ++py) {
+    const double dy = RoundHalfEven(static_cast<double>(py - sq.y0) - midY);
+    for (std::int32_t px = sq.x0; px <= sq.x1; ++px) {
+      if (!page.Ink(px, py)) continue;
+      const double dx = RoundHalfEven(static_cast<double>(px - sq.x0) - midX);
+      const double d = RoundHalfEven(std::sqrt(dx * dx + dy * dy));
+      if (accept(d)) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
+  if (r < 0) return 0;
+  if (SquareInsidePage(cx, cy, r, page)) return CountCentredSquare(cx, cy, r, page, false);
+  const double radius = r;
+  return CountClippedSquare(Clip(cx, cy, r, page), page,
+                            [radius](double d) { return d == radius; });
+}
+
+std::int32_t DiscCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
+  if (r < 0) return 0;
+  if (SquareInsidePage(cx, cy, r, page)) return CountCentredSquare(cx, cy, r, page, true);
+  const double radius = r;
+  return CountClippedSquare(Clip(cx, cy, r, page), page,
+                            [radius](double d) { return d <= radius; });
+}
+
+}  // namespace markwise

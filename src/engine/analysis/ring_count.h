@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/analysis/bilevel_image.h"
+
+namespace markwise {
+
+// Ink pixels at rounded distance exactly r from the centre, over the square
+// (cx +- r, cy +- r) clipped to the page (columns < width, rows < height).
+// Distances are measured from the middle of the clipped square, so near an
+// edge the measured ring is not centred on (cx, cy).
+std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page);
+
+// Ink pixels at rounded distance r or less, over the same clipped square.
+std::int32_t DiscCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page);
+
+}  // namespace markwise

@@ -1,0 +1,104 @@
+#include "engine/analysis/ring_profile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/analysis/numeric.h"
+
+namespace markwise {
+
+namespace {
+
+// The ring count exactly as defined, pixel by pixel, for squares the page
+// edge cuts and radii too large to sort.
+std::int32_t ClippedRingCount(const InkGrid& grid, std::int32_t cx, std::int32_t cy,
+                              std::int32_t r) {
+  if (r < 0) return 0;
+  const std::int32_t x0 = std::max(0, cx - r), x1 = std::min(grid.W() - 1, cx + r);
+  const std::int32_t y0 = std::max(0, cy - r), y1 = std::min(grid.H() - 1, cy + r);
+  const double midX = (x1 - x0) / 2.0, midY = (y1 - y0) / 2.0;
+  std::int32_t count = 0;
+  for (std::int32_t py = y0; py <= y1; ++py) {
+    const double dy = RoundHalfEven((py - y0) - midY);
+    for (std::int32_t px = x0; px <= x1; ++px) {
+      if (!grid.Ink(px, py)) continue;
+      const double dx = RoundHalfEven((px - x0) - midX);
+      if (RoundHalfEven(std::sqrt(dx * dx + dy * dy)) == r) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+RingProfile::RingProfile(std::int32_t largestRadius)
+    : reach_(std::min(std::abs(largestRadius), kMaxReach) + 4) {
+  if (reach_ > kMaxReach) return;
+  side_ = 2 * reach_ + 1;
+  distance_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
+  for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
+    for (std::int32_t dx = -reach_; dx <= reach_; ++dx) {
+      const double d = RoundHalfEven(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+      distance_[Index(dx, dy)] = static_cast<std::uint8_t>(d);
+    }
+  }
+}
+
+std::optional<RingProfile::Rings> RingProfile::SortedRings(const InkGrid& grid, std::int32_t x,
+                                                           std::int32_t y) const {
+  if (!Sortable(grid, x, y, reach_)) return std::nullopt;
+  return SortByDistance(grid, x, y, reach_);
+}
+
+bool RingProfile::Fits(const InkGrid& grid, std::int32_t x, std::int32_t y, std::int32_t r,
+                       const std::optional<Rings>& sorted) const {
+  const std::int32_t reach = std::abs(r) + 4;
+  std::optional<Rings> own;
+  if ((!sorted || reach > reach_) && Sortable(grid, x, y, reach)) {
+    own = SortByDistance(grid, x, y, reach);
+  }
+  const Rings* rings = own ? &*own : (sorted && reach <= reach_) ? &*sorted : nullptr;
+  const auto count = [&](std::int32_t s) {
+    if (s < 0) return 0.0;
+    return static_cast<double>(rings != nullptr ? (*rings)[static_cast<std::size_t>(s)]
+                                                : ClippedRingCount(grid, x, y, s));
+  };
+  const double c0 = count(r);
+  const bool insideClear =
+      count(r - 2) <= 0.2 * c0 || count(r - 3) <= 0.1 * c0 || count(r - 4) <= 0.05 * c0;
+  if (!insideClear) return false;
+  return count(r + 2) <= 0.55 * c0 || count(r + 3) <= 0.44 * c0 || count(r + 4) <= 0.33 * c0;
+}
+
+bool RingProfile::Sortable(const InkGrid& grid, std::int32_t x, std::int32_t y,
+                           std::int32_t reach) const {
+  return reach <= reach_ && reach_ <= kMaxReach && x - reach >= 0 && x + reach <= grid.W() - 1 &&
+         y - reach >= 0 && y + reach <= grid.H() - 1;
+}
+
+RingProfile::Rings RingProfile::SortByDistance(const InkGrid& grid, std::int32_t x, std::int32_t y,
+                                               std::int32_t reach) const {
+  Rings rings{};
+  Rings other{};  // a second tally, so that neighbouring pixels need not wait on each other
+  const std::uint64_t square = ~std::uint64_t{0} << (63 - 2 * reach);
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  for (std::int32_t dy = -reach; dy <= reach; ++dy) {
+    std::uint64_t bits = grid.ink.Bits64Near(x - reach, y + dy) & square;
+    const std::uint8_t* distances = distance_.data() + Index(-reach, dy);
+    while (bits != 0) {
+      const int lane = std::countl_zero(bits);
+      bits &= ~(kTopBit >> lane);
+      ++rings[distances[lane]];
+      if (bits == 0) break;
+      const int next = std::countl_zero(bits);
+      bits &= ~(kTopBit >> next);
+      ++other[distances[next]];
+    }
+  }
+  for (std::size_t d = 0; d < rings.size(); ++d) rings[d] += other[d];
+  return rings;
+}
+
+}  // namespace markwise

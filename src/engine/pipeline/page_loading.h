@@ -1,0 +1,54 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/expected.h"
+
+namespace markwise {
+
+// Why a page could not be used.
+enum class PageErrorKind {
+  UnrecognizedType,  // the extension is not one of the page types
+  NotBitmap,         // missing, damaged, too large, or stopped the decoder
+  TooManyColours,    // a grey or colour page of a type that is not reduced
+};
+
+struct PageError {
+  PageErrorKind kind = PageErrorKind::NotBitmap;
+  std::string explanation;  // the decoder's reason where it adds to the message; else empty
+
+  // "Image not in bitmap format" and its kin: the message box's text.
+  std::string_view Message() const;
+  // Whether the operator is told in a message box, not only in the log.
+  bool TellsOperator() const { return kind != PageErrorKind::UnrecognizedType; }
+  // "{page}: {message}", with the explanation in parentheses when there is one.
+  std::string LogLine(std::string_view pageName) const;
+};
+
+// A loaded page: ink as the set bit.
+struct Page {
+  std::string name;  // the name it is logged under: a bare name in ProcessIn, or a path
+  BilevelImage image;
+};
+
+struct LoadOptions {
+  std::string name;  // the page's name in log lines; the path when empty
+  // The page file to be loaded after this one: the decoder starts on it as
+  // soon as this page is decoded, so it works while this page is read.
+  std::string nextFile;
+};
+
+// The library format for a page name's extension (TIF, PNG, JPG, GIF, PCX or
+// BMP in any case); none for any other extension or none at all.
+std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName);
+
+// Loads a scanned page with ink as the set bit. The extension decides the
+// format, not the content. Nothing is written and nothing is shown.
+Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& options = {});
+
+}  // namespace markwise

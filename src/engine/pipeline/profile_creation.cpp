@@ -1,0 +1,93 @@
+#include "engine/pipeline/profile_creation.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/storage/folder_listing.h"
+#include "decode/freeimage_bitmap.h"
+#include "decode/page_admin.h"
+#include "engine/formats/profile_file.h"
+
+namespace markwise {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNotBitmap = "Image not in bitmap format";
+
+FREE_IMAGE_FORMAT BlankFormFormat(const std::string& path) {
+  const std::string extension = UpperAscii(ExtensionOf(path));
+  if (extension == "PNG") return FIF_PNG;
+  if (extension == "JPG") return FIF_JPEG;
+  return FIF_TIFF;
+}
+
+// Saves the page to show and search. A page of more than one bit cannot be
+// stored with Group 4; it is stored plainly so that detection refuses it for
+// its colours rather than reading an older page left under the same name.
+bool SaveSearchPage(FIBITMAP* bitmap, const std::string& path) {
+  if (SaveGroup4Tiff(bitmap, path)) return true;
+  return FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_DEFAULT) != FALSE;
+}
+
+// The file detection reads: the form itself when its bits are already ink,
+// else the converted copy. Empty when no page could be made.
+std::string MakeSearchPage(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const std::string& source,
+                           const WorkFolders& folders) {
+  const std::string converted = folders.Temp + "temp.tif";
+  std::error_code ignored;
+  fs::remove(converted, ignored);  // never search a page left by an earlier creation
+  if (format == FIF_TIFF) {
+    const std::string copy = folders.Temp + "temp2.tif";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ignored);
+    PageAdmin admin;
+    admin.AdminFile(copy);
+    if (TypeCodeKeepsBits(admin.TypeCode())) return source;
+    InvertBilevel(bitmap);
+    return SaveSearchPage(bitmap, converted) ? converted : std::string();
+  }
+  FiBitmap bilevel = ThresholdToBilevel(bitmap);
+  if (!bilevel || !InvertBilevel(bilevel.get())) return {};
+  return SaveGroup4Tiff(bilevel.get(), converted) ? converted : std::string();
+}
+
+}  // namespace
+
+Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context) {
+  const FREE_IMAGE_FORMAT format = BlankFormFormat(current.SourceImagePath);
+  FiBitmap form = LoadBoundedBitmap(current.SourceImagePath, format);
+  const std::string searchPage =
+      form ? MakeSearchPage(form.get(), format, current.SourceImagePath, context.folders)
+           : std::string();
+  if (searchPage.empty()) {
+    context.feedback.prompt.Ask(kNotBitmap, "", PromptButtons::Ok);
+    return Status::Failure(std::string(kNotBitmap));
+  }
+  context.view.ShowFile(searchPage);
+  context.view.Render();
+
+  StartProfileDocument(current, StatedDpi(FreeImage_GetDotsPerMeterX(form.get()), format),
+                       StatedDpi(FreeImage_GetDotsPerMeterY(form.get()), format));
+  form.reset();
+  const std::optional<DetectionOutcome> detected =
+      DetectVerariz(current.ProfileFilePath, searchPage, context.verariZize, context.feedback);
+  if (!detected) return Status::Failure("the blank form was refused");
+
+  if (Status appended =
+          AppendOmrsText(current, FormatNewOmrs(detected->bubbles, detected->imageHeight));
+      !appended) {
+    return appended;
+  }
+  if (Status written = WriteCurrentProfile(current); !written) {
+    const std::string reason = "Profile not saved: " + written.error();
+    context.feedback.profileLog.Write(reason, true);
+    context.feedback.prompt.Ask(reason, "", PromptButtons::Ok);
+    return written;
+  }
+  context.feedback.profileLog.Write(
+      "Created Profile: " + ProfileNameOfPath(current.ProfileFilePath), true);
+  return Status::Ok();
+}
+
+}  // namespace markwise
