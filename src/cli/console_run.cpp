@@ -119,4 +119,11 @@ void RunLog::Write(std::string_view message, bool) {
   file_.Write(message, false);
 }
 
+void ProfileLoadLog::Write(std::string_view message, bool) {
+  // "Profile not loaded: ..." and its kin; the loaded ones and the count are
+  // no news on a terminal.
+  if (console_.EveryLine() || message.starts_with("Profile ")) console_.Print(message);
+  file_.Write(message, false);
+}
+
 }  // namespace markwise::cli

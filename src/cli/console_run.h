@@ -58,6 +58,19 @@ class RunLog final : public LogSink {
   ConsoleRun& console_;
 };
 
+// The profile log while a run loads its profiles: every line to the daily
+// file; on stderr every line with `everyLine`, else only the profiles that
+// could not be used.
+class ProfileLoadLog final : public LogSink {
+ public:
+  ProfileLoadLog(ActivityLog& file, ConsoleRun& console) : file_(file), console_(console) {}
+  void Write(std::string_view message, bool showInStatus) override;
+
+ private:
+  ActivityLog& file_;
+  ConsoleRun& console_;
+};
+
 // Set from the interrupt handler; the run stops after the page at hand.
 void RequestConsoleStop();
 void ResetConsoleStop();

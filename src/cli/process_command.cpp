@@ -122,8 +122,12 @@ int ProcessCommand(const std::vector<std::string>& words) {
     return 1;
   }
   if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);
-  const ProfileSet profiles =
-      LoadAllProfiles(session->folders.Profiles, *session->profileLog, session->status);
+  const bool everyLine = args->Has("verbose") || !StderrIsTerminal();
+  ConsoleRun observer(everyLine, args->Has("display"));
+  // The profile counts are a status text of the window's, not a log line.
+  NullStatusBar noPanels;
+  ProfileLoadLog profileLog(*session->profileFile, observer);
+  const ProfileSet profiles = LoadAllProfiles(session->folders.Profiles, profileLog, noPanels);
   if (profiles.profiles.empty() || profiles.ActiveProfileCount <= 0) {
     std::cerr << "markwise-cli process: "
               << (profiles.profiles.empty() ? "No Profiles to match images against!"
@@ -134,8 +138,6 @@ int ProcessCommand(const std::vector<std::string>& words) {
   RunOptions options;
   options.fillThreshold = session->settings.FillThreshold;
   options.single = args->Has("single");
-  const bool everyLine = args->Has("verbose") || !StderrIsTerminal();
-  ConsoleRun observer(everyLine, args->Has("display"));
   RunLog log(*session->processFile, observer);
   const InterruptAsStop interrupts;
   const RunSummary summary = ProcessRun(session->folders, profiles, options, log, observer);

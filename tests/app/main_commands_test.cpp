@@ -78,10 +78,8 @@ TEST_F(MainCommandsTest, NewMakesAProfileFromTheChosenBlankForm) {
 }
 
 TEST_F(MainCommandsTest, StopOnlyAsksTheRunToStop) {
-  StopRequested = false;
   OnMainToolbarButton(Window(), "Stop");
-  EXPECT_TRUE(StopRequested);
-  StopRequested = false;
+  EXPECT_TRUE(Window().state.StopRequested);
 }
 
 TEST_F(MainCommandsTest, ClosingAsksAboutTheFormFirstAndCancelKeepsTheWindow) {

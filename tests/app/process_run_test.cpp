@@ -259,7 +259,7 @@ TEST_F(ProcessRunTest, APageReplacesTheOlderOneOfItsNameInProcessOut) {
 TEST_F(ProcessRunTest, StopDuringTheSecondPageEndsTheRunAfterIt) {
   UseProfiles();
   const std::vector<std::string> pages = AddPages(5);
-  fake.Events.PostAtRound(2, [] { RequestStop(); });
+  fake.Events.PostAtRound(2, [this] { RequestStop(*window); });
 
   const RunSummary summary = Run();
 
@@ -281,8 +281,8 @@ TEST_F(ProcessRunTest, StopDuringTheSecondPageEndsTheRunAfterIt) {
 TEST_F(ProcessRunTest, AStopFromBeforeTheRunIsForgotten) {
   UseProfiles();
   AddPages(2);
-  RequestStop();
-  EXPECT_TRUE(StopRequested);
+  RequestStop(*window);
+  EXPECT_TRUE(window->state.StopRequested);
 
   EXPECT_EQ(Run().outcome, RunOutcome::Finished);
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());

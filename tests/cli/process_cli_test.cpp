@@ -1,6 +1,7 @@
 // markwise-cli process and profiles, run as the operator runs them, on a
 // working folder of generated pages whose truth is known.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +30,40 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fg = markwise::formgen;
+
+std::size_t Occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Runs the program on a pseudo-terminal, as an operator at a shell does, and
+// returns everything it wrote there.
+std::string RunOnTerminal(const std::vector<std::string>& words) {
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return {};
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has ended
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return output;
+}
 using markwise::clitest::Child;
 using markwise::clitest::FilesIn;
 using markwise::clitest::ReadText;
@@ -179,7 +214,38 @@ TEST_F(ProcessCli, SingleTakesOnePage) {
   EXPECT_EQ(FilesIn(work / "ProcessIn").size(), 1u);
   EXPECT_EQ(FilesIn(work / "ProcessOut").size(), 2u);
   EXPECT_THAT(err, HasSubstr("Processed 1 Files, "));
-  EXPECT_THAT(err, HasSubstr(" filled of 60"));
+  EXPECT_THAT(err, HasSubstr("survey-2.tif: 14 of 60 marks filled"));
+}
+
+// On a terminal the run draws one progress line and prints only what needs
+// the operator: here the page that is not a page, and the run's end, once.
+TEST_F(ProcessCli, ATerminalGetsAProgressLineAndOnlyTheProblems) {
+  WriteProfiles();
+  MakePages(1, "tif", 6, "survey-");
+  std::ofstream(work / "ProcessIn" / "notes.txt") << "not a page";
+  const std::string shown = RunOnTerminal({MARKWISE_CLI, "process", "--workdir", work.string()});
+  EXPECT_THAT(shown, HasSubstr("notes.txt: Unrecognized File type"));
+  EXPECT_THAT(shown, HasSubstr("/7 pages, "));
+  EXPECT_THAT(shown, HasSubstr(" pages/s"));
+  EXPECT_EQ(Occurrences(shown, "Processed 7 Files, "), 1u) << shown;
+  EXPECT_EQ(Occurrences(shown, "Processing complete"), 0u) << shown;
+  EXPECT_EQ(Occurrences(shown, "classified as"), 0u) << shown;
+  EXPECT_EQ(Occurrences(shown, "Loaded Profile"), 0u) << shown;
+  EXPECT_EQ(Occurrences(shown, "Profiles:"), 0u) << shown;
+  // The log file keeps every line, as a run in the window writes it.
+  EXPECT_EQ(FilesIn(work / "ProcessIn").size(), 0u);
+}
+
+// Off a terminal (a pipe, a file, CI) every process-log line is printed once.
+TEST_F(ProcessCli, OffATerminalEveryLogLineIsPrintedOnce) {
+  WriteProfiles();
+  MakePages(1, "tif", 3, "survey-");
+  ASSERT_EQ(Run({"process", "--workdir", work.string()}), 0) << err;
+  EXPECT_EQ(Occurrences(err, "Processing started"), 1u) << err;
+  EXPECT_EQ(Occurrences(err, "classified as"), 3u) << err;
+  EXPECT_EQ(Occurrences(err, "Processing complete"), 4u) << err;
+  EXPECT_EQ(Occurrences(err, "Processed 3 Files, "), 1u) << err;
+  EXPECT_EQ(Occurrences(err, "Profiles:3, Active:3"), 1u) << err;
 }
 
 TEST_F(ProcessCli, RefusesWithoutProfiles) {
@@ -217,8 +283,8 @@ TEST_F(ProcessCli, CtrlCEndsTheRunAfterThePageAtHand) {
   ::kill(child.pid(), SIGINT);
   EXPECT_EQ(child.Wait(), 3);
   const std::string log = ReadText(errPath);
-  EXPECT_THAT(log, HasSubstr("Processing interrupted by user"));
-  EXPECT_THAT(log, HasSubstr("Process interrupted by user"));
+  EXPECT_EQ(Occurrences(log, "Processing interrupted by user"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Processed "), 1u) << log;
   const std::size_t left = FilesIn(work / "ProcessIn").size();
   const std::size_t moved = FilesIn(work / "ProcessOut").size() / 2;  // page and result
   EXPECT_GT(left, 0u);
