@@ -167,6 +167,8 @@ TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   const auto truth = formgen::ReadGroundTruth(truthPath);
   ASSERT_TRUE(truth.has_value());
 
+  // The blank forms' copies from making the profiles go first.
+  for (const auto& entry : fs::directory_iterator(Work() + "/Temp")) fs::remove(entry.path());
   const CommandResult read =
       RunCommand(Cli("read --workdir " + Quoted(Work()) + " " + Quoted(page)));
   ASSERT_EQ(read.status, 0) << read.out;
@@ -196,6 +198,8 @@ TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   }
   EXPECT_EQ(i, truth->bubbles.size());
   EXPECT_EQ(wrong, 0);
+  // Reading a page writes no copy of it anywhere.
+  EXPECT_TRUE(fs::is_empty(Work() + "/Temp"));
 }
 
 // Shifts up to 20 pixels, pages scanned at other resolutions than their
