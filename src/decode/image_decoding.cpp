@@ -23,6 +23,7 @@ struct Decoding {
   std::mutex mutex;
   DecodingOptions options;
   std::unique_ptr<DecoderProcess> process;  // when decoding in the decoder process
+  std::uint64_t filesAsked = 0;
 };
 
 Decoding& TheDecoding() {
@@ -106,6 +107,7 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
+  ++decoding.filesAsked;
   const DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
   if (!decoding.process) return DecodeHere(file.Release(), request);
   return decoding.process->Decode(file.get(), request);
@@ -120,6 +122,12 @@ void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, i
   const OwnedDescriptor file(*opened);
   decoding.process->DecodeAhead(file.get(),
                                 PageRequest(format, flags, page, decoding.options.maxPixels));
+}
+
+std::uint64_t DecodedFileCount() {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  return decoding.filesAsked;
 }
 
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {

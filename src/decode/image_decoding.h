@@ -65,6 +65,11 @@ void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 
 // The failure a decoder's reply without an image stands for.
 DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels);
 
+// How many times this program has asked for a file to be decoded (files
+// that could not be opened included): a figure for checking that a page is
+// decoded once however many parts of the program use it.
+std::uint64_t DecodedFileCount();
+
 // The number of pages in an image file; 0 when it cannot be read.
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format);
 

@@ -23,6 +23,7 @@
 #include "engine/pipeline/blank_form_detection.h"
 #include "engine/formats/current_profile.h"
 #include "decode/freeimage_bitmap.h"
+#include "decode/image_decoding.h"
 #include "engine/pipeline/profile_creation.h"
 #include "formgen/form_generator.h"
 #include "gui/app_operations.h"
@@ -121,6 +122,30 @@ TEST_F(DesktopSmoke, OpensAProfileAndAReviewedForm) {
   OnReviewItemSelected(app, app.screen.lvwReview.ItemKey(1));
   EXPECT_EQ(app.screen.lvwSettings.ItemCount(), 200);
   ExpectAPage(Shot(window, "desktop-review.png"));
+}
+
+// With each page shown during the run, a page is still decoded only once: the
+// view draws the page the run loaded.
+TEST_F(DesktopSmoke, ARunWithDisplayDecodesEachPageOnce) {
+  settings.DisplayDuringProcess = true;
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app(window.screen(), settings, clock);
+  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
+  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.resize(1280, 900);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // The profile's copies go first: the run itself writes none.
+  for (const auto& entry : fs::directory_iterator(root / "Temp")) fs::remove(entry.path());
+  const std::uint64_t before = DecodedFileCount();
+  OnMainToolbarButton(app, "Process");
+  EXPECT_EQ(DecodedFileCount() - before, 3u);
+  EXPECT_TRUE(fs::exists(root / "ProcessOut" / "scan3.xml"));
+  EXPECT_EQ(app.screen.lvwSettings.ItemCount(), 200);
+  EXPECT_TRUE(fs::is_empty(root / "Temp"));
+  ExpectAPage(Shot(window, "desktop-run.png"));
 }
 
 }  // namespace
