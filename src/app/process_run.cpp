@@ -64,7 +64,7 @@ class WindowRun final : public RunObserver {
 
   void RunStarted(int total) override {
     screen().ProgressBar1.SetValue(0);
-    if (total > 0) screen().ProgressBar1.SetMaximum(total);
+    if (total > 0) screen().ProgressBar1.SetMaximum(maximum_ = total);
   }
 
   void PageStarted(const std::string& page, int, int) override {
@@ -106,7 +106,8 @@ class WindowRun final : public RunObserver {
   }
 
   void Progress(int done, int total) override {
-    screen().ProgressBar1.SetMaximum(total);
+    // Pages dropped in during the run are taken too; the bar keeps up.
+    if (total > maximum_) screen().ProgressBar1.SetMaximum(maximum_ = total);
     screen().ProgressBar1.SetValue(done);
     screen().Events.ProcessPendingEvents();
   }
@@ -136,6 +137,7 @@ class WindowRun final : public RunObserver {
 
   MainWindow& window_;
   const ProcessRunHooks& hooks_;
+  int maximum_ = 0;
 };
 
 }  // namespace

@@ -588,7 +588,7 @@ TEST_P(ProcessRunWindow, EditorStateAndListsForARun) {
   const auto& lines = fake.transcript.Lines();
   const auto cleared = std::find(lines.begin(), lines.end(), "ImgEdit1.ClearView");
   const auto firstShown = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.starts_with("ImgEdit1.ShowFile");
+    return line.starts_with("ImgEdit1.ShowPage");
   });
   EXPECT_LT(cleared, firstShown);
 }
@@ -613,9 +613,9 @@ TEST_F(ProcessRunTest, WithoutDisplayNothingIsDrawnOrListed) {
   UseProfiles();
   AddPages(1);
   Run();
-  // The page is handed to the view, which is not drawn.
+  // The view is emptied for the run and never given a page.
   for (const std::string& line : fake.LinesOf("ImgEdit1")) {
-    EXPECT_TRUE(line == "ImgEdit1.ClearView" || line.starts_with("ImgEdit1.ShowFile(")) << line;
+    EXPECT_EQ(line, "ImgEdit1.ClearView");
   }
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 0);
 }
@@ -650,7 +650,8 @@ TEST_F(ProcessRunTest, WithDisplayEachPageIsShownWithItsMarks) {
   const std::vector<std::string> view = fake.LinesOf("ImgEdit1");
   ASSERT_GE(view.size(), 4u);
   EXPECT_EQ(view[1], "ImgEdit1.Zoom=100");
-  EXPECT_EQ(view[2], "ImgEdit1.ShowFile(" + folders().ProcessIn + "page.tif)");
+  // The page the run decoded, from memory: no file is read for the view.
+  EXPECT_THAT(view[2], ::testing::StartsWith("ImgEdit1.ShowPage("));
   EXPECT_EQ(view[view.size() - 2], "ImgEdit1.SelectTool(Select)");
   EXPECT_EQ(view.back(), "ImgEdit1.FitTo(PageWidth)");
   const auto& lines = fake.transcript.Lines();
