@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "engine/pipeline/process_run.h"
+#include "engine/storage/safe_names.h"
 
 namespace markwise::cli {
 
@@ -46,7 +47,7 @@ ConsoleRun::ConsoleRun(bool everyLine, bool reportMarks)
 
 void ConsoleRun::Print(std::string_view line) {
   EraseProgress();
-  std::cerr << line << '\n';
+  std::cerr << EscapedText(line) << '\n';
   DrawProgress();
 }
 

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "engine/storage/safe_names.h"
+
 namespace markwise::cli {
 
 void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text) {
@@ -21,7 +23,7 @@ void ConsoleStatusBar::SetPanelText(std::string_view key, std::string_view text)
 
 void ConsoleStatusBar::Print(std::string_view line) {
   if (progress_ != nullptr) progress_->Erase();
-  std::cerr << line << '\n';
+  std::cerr << EscapedText(line) << '\n';
   if (progress_ != nullptr) progress_->Redraw();
 }
 
@@ -33,7 +35,7 @@ void ConsoleLog::Write(std::string_view message, bool showInStatus) {
 
 PromptAnswer ConsolePrompt::Ask(std::string_view text, std::string_view title,
                                 PromptButtons buttons) {
-  std::cerr << (title.empty() ? "Markwise" : title) << ": " << text << '\n';
+  std::cerr << (title.empty() ? "Markwise" : title) << ": " << EscapedText(text) << '\n';
   return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "engine/storage/safe_names.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/formats/profile_file.h"
 
@@ -61,7 +62,7 @@ int ProfilesCommand(const std::vector<std::string>& words) {
       status = 1;
       continue;
     }
-    std::cout << profile->Name << '\t' << (profile->Active ? "active" : "inactive") << '\t'
+    std::cout << EscapedText(profile->Name) << '\t' << (profile->Active ? "active" : "inactive") << '\t'
               << profile->Count << '\t' << ImageOf(folder + file) << '\n';
   }
   return status;

@@ -4,6 +4,7 @@
 #include "app/review_list.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "engine/storage/safe_names.h"
 #include "cli/memory_controls.h"
 
 namespace markwise::cli {
@@ -59,7 +60,7 @@ int ReviewCommand(const std::vector<std::string>& words) {
       *session->processLog,        systemTicking};
   const ReviewListCounts counts = FillReviewList(context);
   for (const MemoryListItem& item : lvwReview.Items()) {
-    std::cout << item.text << '\t' << lvwReview.SubItemText(item.key, 2) << '\t'
+    std::cout << EscapedText(item.text) << '\t' << lvwReview.SubItemText(item.key, 2) << '\t'
               << (item.checked ? "reviewed" : "not reviewed") << '\n';
   }
   if (counts.missing > 0) std::cout << status.Panel("Message") << '\n';

@@ -91,6 +91,17 @@ TEST_F(ActivityLogTest, AppendsOneLinePerCallWithCrLf) {
             "09:05:07 AM Processing started\r\n09:05:07 AM \r\n");
 }
 
+// A page name with a CR LF in it cannot start a line of its own that reads
+// like the program's.
+TEST_F(ActivityLogTest, ControlCharactersInAMessageAreEscaped) {
+  clock.now = {2026, 12, 5, 9, 5, 7};
+  ActivityLog log(LogKind::Process, LogFolder(), clock, MessagePanel(&status));
+  log.Write("a\r\n09:05:07 AM Processing complete\x1b[2J.tif: Unrecognized File type", false);
+  EXPECT_EQ(ReadAll(folder / "MarkwiseVerariz-Process-20261205.Log"),
+            "09:05:07 AM a\\r\\n09:05:07 AM Processing complete\\x1b[2J.tif: Unrecognized File "
+            "type\r\n");
+}
+
 TEST_F(ActivityLogTest, EchoesToTheMessagePanelOnlyWhenAsked) {
   ActivityLog log(LogKind::Profile, LogFolder(), clock, MessagePanel(&status));
   log.Write("shown", true);

@@ -1,5 +1,7 @@
 #include "engine/storage/activity_log.h"
 
+#include "engine/storage/safe_names.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -47,7 +49,8 @@ void ActivityLog::Write(std::string_view message, bool showInStatus) {
   const LocalTime now = clock_.Now();
   std::string line = FormatLogTime(now);
   line += ' ';
-  line += message;
+  // A page name is outside text: escaped, a CR LF in it cannot forge a line.
+  line += EscapedText(message);
   line += "\r\n";
   const std::string path = PathFor(now);
   if (AppendLine(path, line)) {
