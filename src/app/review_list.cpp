@@ -73,7 +73,7 @@ ReviewListCounts FillReviewList(const ReviewListContext& context) {
   FillProfileNames(context);
   ReviewListCounts counts;
   context.lvwReview.Clear();
-  for (const std::string& fileName : ListFilesWithExtension(context.processOut, "xml")) {
+  for (const std::string& fileName : ListFilesWithExtension(context.processOut, "xml", Links::Leave)) {
     ListResultFile(context, fileName, counts);
   }
   if (counts.missing > 0) {

@@ -33,8 +33,12 @@ Decoding& TheDecoding() {
 
 // Opens a regular file for reading. Non-blocking, so a pipe dropped in
 // under an image's name cannot hold the program up.
-Expected<int> OpenImageFile(const std::string& path) {
-  OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+Expected<int> OpenImageFile(const std::string& path, FileLinks links) {
+  const int noFollow = links == FileLinks::Refuse ? O_NOFOLLOW : 0;
+  OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
+  if (file.get() < 0 && errno == ELOOP && noFollow != 0) {
+    return Expected<int>::Failure("the name is that of a link, not of a file");
+  }
   if (file.get() < 0)
     return Expected<int>::Failure("the file cannot be opened: " + std::string(strerror(errno)));
   struct stat status {};
@@ -100,9 +104,9 @@ DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {
 }
 
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags,
-                             int page) {
+                             int page, FileLinks links) {
   InitialiseImageLibrary();
-  Expected<int> opened = OpenImageFile(path);
+  Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
@@ -113,11 +117,12 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   return decoding.process->Decode(file.get(), request);
 }
 
-void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page) {
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page,
+                 FileLinks links) {
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   if (!decoding.process) return;
-  Expected<int> opened = OpenImageFile(path);
+  Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return;  // DecodeImageFile will say why
   const OwnedDescriptor file(*opened);
   decoding.process->DecodeAhead(file.get(),
@@ -132,7 +137,7 @@ std::uint64_t DecodedFileCount() {
 
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
   InitialiseImageLibrary();
-  Expected<int> opened = OpenImageFile(path);
+  Expected<int> opened = OpenImageFile(path, FileLinks::Follow);
   if (!opened) return 0;
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();

@@ -50,17 +50,23 @@ std::uint64_t PixelLimitOf(const AppSettings& settings);
 // The decoder program installed beside the running program.
 std::string DecoderBesideProgram();
 
+// Whether a symbolic link as the file's own name is followed. Pages in the
+// working folders never are: a link there could hand the program any file
+// the operator may read.
+enum class FileLinks { Follow, Refuse };
+
 // One page (from 0) of an image file read as `format`, or why there is none:
 // not a readable file, not decodable, over the pixel limit, or a decoder
 // that crashed or hung. flags are the image library's load flags.
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0,
-                             int page = 0);
+                             int page = 0, FileLinks links = FileLinks::Follow);
 
 // Starts decoding a file the program will ask for next, so that the decoder
 // process works on it while the program does other work: DecodeImageFile of
 // the same file, unchanged since, with the same arguments, then takes the
 // result. Nothing happens when decoding in this process.
-void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0, int page = 0);
+void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0, int page = 0,
+                 FileLinks links = FileLinks::Follow);
 
 // The failure a decoder's reply without an image stands for.
 DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels);

@@ -102,10 +102,10 @@ void ClearPadding(BilevelImage& image) {
 
 // The same request the load of that page will make, or its result would not
 // be taken.
-void DecodePageAhead(const std::string& file) {
+void DecodePageAhead(const std::string& file, FileLinks links) {
   if (file.empty()) return;
   if (const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(file)) {
-    DecodeAhead(file, *format);
+    DecodeAhead(file, *format, 0, 0, links);
   }
 }
 
@@ -142,11 +142,11 @@ Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& o
   const std::string& name = options.name.empty() ? path : options.name;
   const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(name);
   if (!format) {
-    DecodePageAhead(options.nextFile);
+    DecodePageAhead(options.nextFile, options.links);
     return Loaded::Failure({PageErrorKind::UnrecognizedType, {}});
   }
-  DecodedImage decoded = DecodeImageFile(path, *format);
-  DecodePageAhead(options.nextFile);
+  DecodedImage decoded = DecodeImageFile(path, *format, 0, 0, options.links);
+  DecodePageAhead(options.nextFile, options.links);
   if (!decoded) return Loaded::Failure({PageErrorKind::NotBitmap, ExplanationOf(decoded)});
 
   const FiBitmap bitmap = PrepareBits(std::move(decoded.bitmap), *format);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/analysis/bilevel_image.h"
+#include "decode/image_decoding.h"
 #include "engine/analysis/expected.h"
 
 namespace markwise {
@@ -41,6 +42,8 @@ struct LoadOptions {
   // The page file to be loaded after this one: the decoder starts on it as
   // soon as this page is decoded, so it works while this page is read.
   std::string nextFile;
+  // Pages in the working folders are never read through a link.
+  FileLinks links = FileLinks::Follow;
 };
 
 // The library format for a page name's extension (TIF, PNG, JPG, GIF, PCX or

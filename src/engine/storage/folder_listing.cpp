@@ -10,13 +10,16 @@ namespace {
 namespace fs = std::filesystem;
 
 template <typename Keep>
-std::vector<std::string> ListRegularFiles(const std::string& folder, Keep keep) {
+std::vector<std::string> ListRegularFiles(const std::string& folder, Links links, Keep keep) {
   std::vector<std::string> names;
   std::error_code error;
   fs::directory_iterator it(folder, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
+    const bool regular = links == Links::Count
+                             ? it->is_regular_file(typeError)
+                             : it->symlink_status(typeError).type() == fs::file_type::regular;
+    if (!regular) continue;
     std::string name = it->path().filename().string();
     if (name.starts_with('.')) continue;
     if (keep(name)) names.push_back(std::move(name));
@@ -27,8 +30,8 @@ std::vector<std::string> ListRegularFiles(const std::string& folder, Keep keep) 
 }  // namespace
 
 std::vector<std::string> ListFilesWithExtension(const std::string& folder,
-                                                std::string_view extension) {
-  return ListRegularFiles(folder, [extension](const std::string& name) {
+                                                std::string_view extension, Links links) {
+  return ListRegularFiles(folder, links, [extension](const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot != std::string::npos &&
            EqualsIgnoringCase(std::string_view(name).substr(dot + 1), extension);
@@ -36,7 +39,7 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder,
 }
 
 std::vector<std::string> ListNormalFiles(const std::string& folder) {
-  return ListRegularFiles(folder, [](const std::string&) { return true; });
+  return ListRegularFiles(folder, Links::Leave, [](const std::string&) { return true; });
 }
 
 int CountFiles(const std::string& folder) {
