@@ -152,6 +152,25 @@ TEST_F(ResultFolder, AMissingFileIsRefused) {
   EXPECT_NE(root.error().find("cannot be read"), std::string::npos) << root.error();
 }
 
+// A huge (here sparse) file in ProcessOut is refused from its size, before a
+// byte is read; a link is refused without being followed.
+TEST_F(ResultFolder, AHugeFileOrALinkIsRefusedUnread) {
+  {
+    std::ofstream huge(PathOf("huge.xml"));
+    huge << "<FormResult";
+  }
+  std::filesystem::resize_file(PathOf("huge.xml"), std::uintmax_t{3} << 30);
+  ASSERT_TRUE(WriteFormResult(PathOf("real.xml"), ExamResult()));
+  std::filesystem::create_symlink(PathOf("real.xml"), PathOf("link.xml"));
+  for (const char* name : {"huge.xml", "link.xml"}) {
+    pugi::xml_document document;
+    const auto root = LoadResultDocument(PathOf(name), document);
+    ASSERT_FALSE(root) << name;
+    EXPECT_NE(root.error().find(name[0] == 'h' ? "too large" : "link"), std::string::npos)
+        << root.error();
+  }
+}
+
 struct BrokenCase {
   const char* name;
   const char* text;

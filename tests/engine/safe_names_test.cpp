@@ -27,25 +27,24 @@ TEST_P(SafeNames, OddBytesBecomeUnderscoresInNamesAndEscapesInLogs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SafeNames,
-    ::testing::Values(
-        NameCase{"scan 01.tif", std::nullopt, "scan 01.tif"},
-        NameCase{"Ärger-ß-日本.tif", std::nullopt, "Ärger-ß-日本.tif"},
-        NameCase{"scan\\1.tif", std::nullopt, "scan\\1.tif"},
-        // A CR LF would start a forged, time-stamped log line.
-        NameCase{"a\r\n08:00:00 AM forged.tif", "a__08:00:00 AM forged.tif",
-                 "a\\r\\n08:00:00 AM forged.tif"},
-        NameCase{"\x1b]0;title\x07.tif", "_]0;title_.tif", "\\x1b]0;title\\x07.tif"},
-        NameCase{"tab\there.tif", "tab_here.tif", "tab\\there.tif"},
-        // Latin-1 bytes, a lone continuation byte, a cut sequence, an overlong
-        // slash and a surrogate are not UTF-8.
-        NameCase{"caf\xe9.tif", "caf_.tif", "caf\\xe9.tif"},
-        NameCase{"\x80x.tif", "_x.tif", "\\x80x.tif"},
-        NameCase{"end\xe6\x97", "end__", "end\\xe6\\x97"},
-        NameCase{"\xc0\xaf.tif", "__.tif", "\\xc0\\xaf.tif"},
-        NameCase{"\xed\xa0\x80.tif", "___.tif", "\\xed\\xa0\\x80.tif"},
-        // C1 controls are controls too.
-        NameCase{"c1\xc2\x9b.tif", "c1__.tif", "c1\\xc2\\x9b.tif"},
-        NameCase{"del\x7f.tif", "del_.tif", "del\\x7f.tif"}));
+    ::testing::Values(NameCase{"scan 01.tif", std::nullopt, "scan 01.tif"},
+                      NameCase{"Ärger-ß-日本.tif", std::nullopt, "Ärger-ß-日本.tif"},
+                      NameCase{"scan\\1.tif", std::nullopt, "scan\\1.tif"},
+                      // A CR LF would start a forged, time-stamped log line.
+                      NameCase{"a\r\n08:00:00 AM forged.tif", "a__08:00:00 AM forged.tif",
+                               "a\\r\\n08:00:00 AM forged.tif"},
+                      NameCase{"\x1b]0;title\x07.tif", "_]0;title_.tif", "\\x1b]0;title\\x07.tif"},
+                      NameCase{"tab\there.tif", "tab_here.tif", "tab\\there.tif"},
+                      // Latin-1 bytes, a lone continuation byte, a cut sequence, an overlong
+                      // slash and a surrogate are not UTF-8.
+                      NameCase{"caf\xe9.tif", "caf_.tif", "caf\\xe9.tif"},
+                      NameCase{"\x80x.tif", "_x.tif", "\\x80x.tif"},
+                      NameCase{"end\xe6\x97", "end__", "end\\xe6\\x97"},
+                      NameCase{"\xc0\xaf.tif", "__.tif", "\\xc0\\xaf.tif"},
+                      NameCase{"\xed\xa0\x80.tif", "___.tif", "\\xed\\xa0\\x80.tif"},
+                      // C1 controls are controls too.
+                      NameCase{"c1\xc2\x9b.tif", "c1__.tif", "c1\\xc2\\x9b.tif"},
+                      NameCase{"del\x7f.tif", "del_.tif", "del\\x7f.tif"}));
 
 TEST(FreeNameTest, TakenNamesGetTheFirstFreeNumber) {
   ScratchFolder folder;

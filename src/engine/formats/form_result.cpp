@@ -5,8 +5,12 @@
 #include <sstream>
 
 #include "engine/storage/atomic_file.h"
+#include "engine/storage/bounded_read.h"
 
 namespace markwise {
+
+// A result is a few kilobytes; anything past this is not one of ours.
+constexpr std::uintmax_t kResultSizeLimit = 64u << 20;
 
 namespace {
 
@@ -118,10 +122,10 @@ Status WriteFormResult(const std::string& path, const FormResult& result) {
 }
 
 Status ParseResultFile(const std::string& path, pugi::xml_document& document) {
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
-  if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
-    return Status::Failure("Result file " + path + " cannot be read.");
-  }
+  const Expected<std::string> bytes = ReadBoundedFile(path, kResultSizeLimit);
+  if (!bytes)
+    return Status::Failure("Result file " + path + " cannot be read: " + bytes.error() + ".");
+  const pugi::xml_parse_result parsed = document.load_buffer(bytes->data(), bytes->size());
   if (!parsed) {
     return Status::Failure("Result file " + path + " is not well-formed XML (" +
                            parsed.description() + " at byte " + std::to_string(parsed.offset) +

@@ -43,8 +43,8 @@ std::string HolderOf(int fd) {
 }
 
 void WriteHolder(int fd, std::string_view program) {
-  const std::string line = std::string(program) + " " + std::to_string(getpid()) + " " +
-                           ThisHost() + "\n";
+  const std::string line =
+      std::string(program) + " " + std::to_string(getpid()) + " " + ThisHost() + "\n";
   if (ftruncate(fd, 0) == 0) {
     [[maybe_unused]] const ssize_t written = pwrite(fd, line.data(), line.size(), 0);
   }
