@@ -217,6 +217,19 @@ TEST_F(ProcessCli, SingleTakesOnePage) {
   EXPECT_THAT(err, HasSubstr("survey-2.tif: 14 of 60 marks filled"));
 }
 
+// A name of the file system's full 255 bytes leaves no room for anything
+// added to it: the page must still get its result and move on.
+TEST_F(ProcessCli, APageWithALongestNameIsProcessed) {
+  WriteProfiles();
+  MakePages(1, "tif", 1, "survey-");
+  const std::string name = std::string(251, 'n') + ".tif";
+  fs::rename(work / "ProcessIn" / "survey-1.tif", work / "ProcessIn" / name);
+  ASSERT_EQ(Run({"process", "--workdir", work.string()}), 0) << err;
+  EXPECT_THAT(FilesIn(work / "ProcessIn"), IsEmpty()) << err;
+  EXPECT_TRUE(fs::exists(work / "ProcessOut" / name));
+  EXPECT_TRUE(fs::exists(work / "ProcessOut" / (std::string(251, 'n') + ".xml")));
+}
+
 // On a terminal the run draws one progress line and prints only what needs
 // the operator: here the page that is not a page, and the run's end, once.
 TEST_F(ProcessCli, ATerminalGetsAProgressLineAndOnlyTheProblems) {

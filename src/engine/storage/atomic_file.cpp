@@ -61,8 +61,10 @@ bool IsAtomicTempName(std::string_view fileName) { return fileName.starts_with(k
 Status WriteFileAtomically(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().string();
-  std::string pattern = (folder.empty() ? std::string() : folder + "/") + std::string(kTempPrefix) +
-                        target.filename().string() + ".XXXXXX";
+  // Never the target's name in it: a name near the file system's 255 bytes
+  // would leave no room for the prefix, and the file could never be written.
+  std::string pattern =
+      (folder.empty() ? std::string() : folder + "/") + std::string(kTempPrefix) + "XXXXXX";
   FileDescriptor fd(::mkstemp(pattern.data()));
   if (fd.get() < 0) return Status::Failure(SystemError("Cannot create a file beside", path));
   const std::string temp = pattern;
