@@ -14,12 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "decode/freeimage_bitmap.h"
 #include "engine/analysis/bubble_detection.h"
 #include "engine/pipeline/blank_form_detection.h"
-#include "decode/freeimage_bitmap.h"
 #include "engine/pipeline/page_loading.h"
-#include "engine/storage/work_folders.h"
 
 namespace markwise {
 namespace {
@@ -133,34 +133,27 @@ void BM_LoadForm(benchmark::State& state) {
 BENCHMARK(BM_LoadForm)->Unit(benchmark::kMillisecond);
 
 // The load as a process run does it: the type check of the TIFF, the decode
-// and the grid, with the form's own file shown (no display copy is written).
-void BM_LoadScannedPage(benchmark::State& state) {
+// and the grid.
+void BM_LoadPage(benchmark::State& state) {
   const std::string& path = BlankFormFile();
-  const WorkFolders folders = WorkFoldersOf(std::filesystem::temp_directory_path().string());
-  NullStatusBar status;
-  SilentPrompt prompt;
-  NullLogSink log;
-  NullPageDisplay view;
-  const PageLoadContext context{folders, false, log, status, prompt, view};
-  LoadedPage page;
   for (auto _ : state) {
-    const bool loaded = LoadScannedPage(page, path, context);
-    benchmark::DoNotOptimize(loaded);
+    const Expected<Page, PageError> page = LoadPage(path);
+    benchmark::DoNotOptimize(page.ok());
   }
 }
-BENCHMARK(BM_LoadScannedPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetectBubbles(benchmark::State& state) {
-  NullStatusBar status;
-  NullProgressBar progress;
-  SilentPrompt prompt;
-  NullLogSink log;
-  DetectionFeedback feedback{status, progress, prompt, log};
+  // Progress is reported as it is to a profile being created, to nobody.
+  const DetectionSteps steps = [](int percent, std::string_view step) {
+    benchmark::DoNotOptimize(percent);
+    benchmark::DoNotOptimize(step.data());
+  };
   std::size_t found = 0;
   for (auto _ : state) {
     InkGrid grid(BlankForm());
     BridgeGaps(grid);
-    std::vector<DetectedBubble> bubbles = FindCircles(grid, 14, feedback);
+    std::vector<DetectedBubble> bubbles = FindCircles(grid, 14, steps);
     SortVerariz(bubbles, grid.W());
     found = bubbles.size();
     benchmark::DoNotOptimize(bubbles.data());

@@ -50,7 +50,6 @@ class Folder {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "markwise-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    std::filesystem::create_directories(path_ + "/Temp");
   }
   ~Folder() {
     std::error_code ignored;
@@ -62,32 +61,29 @@ class Folder {
   std::string path_;
 };
 
-void LoadPage(benchmark::State& state, FREE_IMAGE_FORMAT format, int bpp, const char* name) {
+void LoadPageFile(benchmark::State& state, FREE_IMAGE_FORMAT format, int bpp, const char* name) {
   Folder folder;
   const std::string path = folder.path() + "/" + name;
   const FiBitmap page = DrawForm(bpp);
   FreeImage_Save(format, page.get(), path.c_str(), format == FIF_TIFF ? TIFF_CCITTFAX4 : 0);
-  const WorkFolders folders = WorkFoldersOf(folder.path());
-  NullLogSink log;
-  NullStatusBar status;
-  SilentPrompt prompt;
-  NullPageDisplay view;
-  const PageLoadContext context{folders, false, log, status, prompt, view};
-  LoadedPage loaded;
   // Argument 1: decoded in the decoder process, as the programs do.
   ConfigureImageDecoding({state.range(0) != 0 ? MARKWISE_DECODE : ""});
   for (auto _ : state) {
-    if (!LoadScannedPage(loaded, path, context)) state.SkipWithError("page refused");
-    benchmark::DoNotOptimize(loaded.image.bits.data());
+    const Expected<Page, PageError> loaded = LoadPage(path);
+    if (!loaded) {
+      state.SkipWithError("page refused");
+      break;
+    }
+    benchmark::DoNotOptimize(loaded->image.bits.data());
   }
   ConfigureImageDecoding({});
 }
 
 void BM_LoadGroup4Tiff(benchmark::State& state) {
-  LoadPage(state, FIF_TIFF, 1, "page.tif");
+  LoadPageFile(state, FIF_TIFF, 1, "page.tif");
 }
 void BM_LoadColourPng(benchmark::State& state) {
-  LoadPage(state, FIF_PNG, 24, "page.png");
+  LoadPageFile(state, FIF_PNG, 24, "page.png");
 }
 
 BENCHMARK(BM_LoadGroup4Tiff)->ArgName("apart")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "decode/freeimage_bitmap.h"
 #include "engine/analysis/bilevel_image.h"
 #include "engine/analysis/form_classification.h"
-#include "engine/formats/form_result.h"
-#include "decode/freeimage_bitmap.h"
-#include "engine/storage/log_sink.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/profile.h"
+#include "engine/analysis/shift_refinement.h"
+#include "engine/formats/form_result.h"
+#include "engine/pipeline/page_reading.h"
 
 namespace markwise {
 namespace {
@@ -225,38 +226,31 @@ void BM_RecognisePage(benchmark::State& state) {
   const BilevelImage& page = Page(state.range(0), state.range(1));
   const ProfileSet& profiles = TheProfiles();
   const std::string target = Folder() + "/page.xml";
-  NullLogSink log;
-  std::vector<ProfileMatch> matches;
-  std::int16_t winner = -1;
+  PageReading reading;
   std::size_t checked = 0;
   for (auto _ : state) {
-    winner = ClassifyPage(page, "page.tif", profiles, matches, log);
-    if (winner < 0) continue;
-    const Profile& profile = profiles.profiles[static_cast<std::size_t>(winner)];
-    ProfileMatch& match = matches[static_cast<std::size_t>(winner)];
-    RefineShifts(page, profile, match);
-    const std::vector<ReadMark> marks = ReadMarks(page, profile, match, 50);
-    if (!WriteFormResult(target, FormResultOf(profile, "page.tif", match, marks))) {
-      state.SkipWithError("result file not written");
-    }
+    reading = ReadPage(page, "page.tif", profiles, ReadOptions{50});
+    if (!reading.Classified()) continue;
+    const Profile& profile =
+        profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
+    const FormResult result =
+        FormResultOf(profile, "page.tif", reading.WinnerMatch(), reading.marks);
+    if (!WriteFormResult(target, result)) state.SkipWithError("result file not written");
     checked = 0;
-    for (const ReadMark& m : marks) checked += m.Checked ? 1 : 0;
+    for (const ReadMark& m : reading.marks) checked += m.Checked ? 1 : 0;
   }
-  state.counters["winner"] = winner;
+  state.counters["winner"] = reading.classification.winner;
   state.counters["checked"] = static_cast<double>(checked);
-  if (winner >= 0) {
-    state.counters["confidence"] = matches[static_cast<std::size_t>(winner)].confidence;
-  }
+  if (reading.Classified()) state.counters["confidence"] = reading.WinnerMatch().confidence;
 }
 BENCHMARK(BM_RecognisePage)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 
 // The parts on their own.
 void BM_ClassifyPage(benchmark::State& state) {
   const BilevelImage& page = Page(state.range(0), state.range(1));
-  NullLogSink log;
   std::vector<ProfileMatch> matches;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ClassifyPage(page, "p", TheProfiles(), matches, log));
+    benchmark::DoNotOptimize(ClassifyPage(page, "p", TheProfiles(), matches).winner);
   }
 }
 BENCHMARK(BM_ClassifyPage)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
@@ -264,9 +258,8 @@ BENCHMARK(BM_ClassifyPage)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 void BM_RefineAndReadMarks(benchmark::State& state) {
   const BilevelImage& page = Page(state.range(0), state.range(1));
   const Profile& profile = TheProfiles().profiles[kPrinted];
-  NullLogSink log;
   std::vector<ProfileMatch> matches;
-  ClassifyPage(page, "p", TheProfiles(), matches, log);
+  ClassifyPage(page, "p", TheProfiles(), matches);
   for (auto _ : state) {
     ProfileMatch match = matches[kPrinted];
     RefineShifts(page, profile, match);

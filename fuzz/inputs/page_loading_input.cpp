@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "engine/analysis/form_classification.h"
-#include "engine/formats/form_result.h"
-#include "engine/storage/log_sink.h"
 #include "engine/analysis/mark_reading.h"
-#include "engine/pipeline/operator_feedback.h"
-#include "engine/pipeline/page_loading.h"
-#include "engine/formats/profile_file.h"
 #include "engine/analysis/shift_refinement.h"
+#include "engine/formats/form_result.h"
+#include "engine/formats/profile_file.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/pipeline/page_reading.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 
@@ -35,18 +34,6 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void ReadAgainst(const LoadedPage& page, const Profile& profile, ProfileMatch& match,
-                 const WorkFolders& folders, bool write) {
-  RefineShifts(page.image, profile, match);
-  const std::vector<ReadMark> marks = ReadMarks(page.image, profile, match, kFillThreshold);
-  const FormResult result = FormResultOf(profile, page.currentPageName, match, marks);
-  if (write) {
-    (void)WriteFormResult(folders.ProcessOut + ResultFileName(page.currentPageName), result);
-  } else {
-    (void)FormatFormResult(result);
-  }
-}
-
 }  // namespace
 
 std::string PageNameFor(std::uint8_t first) {
@@ -69,25 +56,36 @@ PageRun RunPageLoadingInput(const FuzzWorkFolder& work, const ProfileSet& profil
   for (const std::string* folder : {&folders.ProcessIn, &folders.ProcessOut, &folders.Temp}) {
     EmptyFolder(*folder);
   }
-  LoadedPage page;
-  page.currentPageName = PageNameFor(data[0]);
-  if (!WriteInputFile(folders.ProcessIn + page.currentPageName, AsText(data.subspan(1)))) {
+  const std::string name = PageNameFor(data[0]);
+  if (!WriteInputFile(folders.ProcessIn + name, AsText(data.subspan(1)))) return run;
+
+  LoadOptions load;
+  load.name = name;
+  const Expected<Page, PageError> page = LoadPage(folders.ProcessIn + name, load);
+  run.loaded = page.ok();
+  if (!run.loaded) {
+    (void)page.error().LogLine(name);  // the line the run logs for it
     return run;
   }
 
-  NullLogSink log;
-  NullStatusBar status;
-  SilentPrompt prompt;
-  NullPageDisplay view;
-  const PageLoadContext context{folders, true, log, status, prompt, view};
-  run.loaded = LoadScannedPage(page, "", context);
-  if (!run.loaded) return run;
-
-  std::vector<ProfileMatch> matches;
-  run.winner = ClassifyPage(page.image, page.currentPageName, profiles, matches, log);
-  for (std::size_t i = 0; i < profiles.profiles.size() && i < matches.size(); ++i) {
-    const bool winner = static_cast<std::int16_t>(i) == run.winner;
-    ReadAgainst(page, profiles.profiles[i], matches[i], folders, winner);
+  const ReadOptions options{kFillThreshold};
+  PageReading reading = ReadPage(page->image, page->name, profiles, options);
+  run.winner = reading.classification.winner;
+  if (reading.Classified()) {
+    const Profile& profile = profiles.profiles[static_cast<std::size_t>(run.winner)];
+    const FormResult result =
+        FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks);
+    (void)WriteFormResult(folders.ProcessOut + ResultFileName(page->name), result);
+  }
+  // The losers' matches are refined too: that puts the refinement through the
+  // weak matches a winner never has.
+  for (std::size_t i = 0; i < profiles.profiles.size() && i < reading.matches.size(); ++i) {
+    if (static_cast<std::int16_t>(i) == run.winner) continue;
+    const Profile& profile = profiles.profiles[i];
+    ProfileMatch& match = reading.matches[i];
+    RefineShifts(page->image, profile, match);
+    const std::vector<ReadMark> marks = ReadPageAs(page->image, profile, match, options);
+    (void)FormatFormResult(FormResultOf(profile, page->name, match, marks));
   }
   return run;
 }

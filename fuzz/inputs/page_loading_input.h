@@ -30,11 +30,12 @@ struct PageRun {
   std::int16_t winner = -1;
 };
 
-// Writes data[1..] to ProcessIn under the name data[0] picks and loads it as
-// the process run does; a loaded page is classified and, for the winner, its
-// shifts refined, its marks read and its result file written to ProcessOut.
-// Every other profile is read at its own match too, as reading a form again
-// with another profile does. ProcessIn, ProcessOut and Temp are emptied first.
+// Writes data[1..] to ProcessIn under the name data[0] picks and loads and
+// reads it as the process run does: a loaded page is classified and, for the
+// winner, its shifts refined, its marks read and its result file written to
+// ProcessOut. Every other profile is refined and read at its own match too,
+// as reading a form again with another profile does. ProcessIn, ProcessOut
+// and Temp are emptied first.
 PageRun RunPageLoadingInput(const FuzzWorkFolder& work, const ProfileSet& profiles,
                             std::span<const std::uint8_t> data);
 

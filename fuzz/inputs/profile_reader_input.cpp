@@ -3,16 +3,15 @@
 #include <cstddef>
 #include <utility>
 
-#include "engine/formats/current_profile.h"
+#include "decode/freeimage_bitmap.h"
 #include "engine/analysis/expected.h"
 #include "engine/analysis/form_classification.h"
-#include "engine/formats/form_result.h"
-#include "decode/freeimage_bitmap.h"
-#include "engine/storage/log_sink.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/profile.h"
+#include "engine/formats/current_profile.h"
+#include "engine/formats/form_result.h"
 #include "engine/formats/profile_file.h"
-#include "engine/analysis/shift_refinement.h"
+#include "engine/pipeline/page_reading.h"
 #include "formgen/form_generator.h"
 
 namespace markwise::fuzz {
@@ -120,13 +119,14 @@ bool TryProfileOnPage(std::string_view text, const BilevelImage& page) {
   set.profiles.push_back(std::move(*read));
   set.ProfileCount = 1;
   set.ActiveProfileCount = 1;
-  NullLogSink log;
-  std::vector<ProfileMatch> matches;
-  const std::int16_t winner = ClassifyPage(page, "page.tif", set, matches, log);
   const Profile& profile = set.profiles.front();
-  ProfileMatch match = matches.empty() ? ProfileMatch{} : matches.front();
-  if (winner == 0) RefineShifts(page, profile, match);
-  const std::vector<ReadMark> marks = ReadMarks(page, profile, match, 50);
+  const ReadOptions options{50};
+  const PageReading reading = ReadPage(page, "page.tif", set, options);
+  if (reading.Classified()) {
+    (void)FormatFormResult(FormResultOf(profile, "page.tif", reading.WinnerMatch(), reading.marks));
+  }
+  const ProfileMatch match = reading.matches.empty() ? ProfileMatch{} : reading.matches.front();
+  const std::vector<ReadMark> marks = ReadPageAs(page, profile, match, options);
   (void)FormatFormResult(FormResultOf(profile, "page.tif", match, marks));
   return true;
 }

@@ -8,7 +8,6 @@
 #include "engine/pipeline/page_loading.h"
 #include "jpeg_bytes.h"
 #include "page_fixtures.h"
-#include "recording_fakes.h"
 #include "scratch_folder.h"
 
 namespace markwise {
@@ -18,56 +17,53 @@ constexpr const char* kNotBitmap = "Image not in bitmap format";
 
 class BadPage : public ::testing::Test {
  protected:
-  BadPage() : folders(WorkFoldersOf(scratch.path().string())) {
-    scratch.Folder("ProcessIn");
-    scratch.Folder("Temp");
-  }
+  BadPage() : processIn(scratch.Folder("ProcessIn")) {}
 
   // Loads ProcessIn/name as the process run does.
-  bool Load(const std::string& name) {
-    page.currentPageName = name;
-    const PageLoadContext context{folders, false, log, status, prompt, view};
-    return LoadScannedPage(page, "", context);
+  Expected<Page, PageError> Load(const std::string& name) const {
+    LoadOptions options;
+    options.name = name;
+    return LoadPage(processIn + name, options);
   }
-  void ExpectRefusedAsNoBitmap(const std::string& name, const std::string& explanation = {}) {
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].message,
+  // Refused with the line the run logs and the message the operator is shown.
+  static void ExpectRefusedAsNoBitmap(const Expected<Page, PageError>& loaded,
+                                      const std::string& name,
+                                      const std::string& explanation = {}) {
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().kind, PageErrorKind::NotBitmap);
+    EXPECT_EQ(loaded.error().LogLine(name),
               name + ": " + kNotBitmap + (explanation.empty() ? "" : " (" + explanation + ")"));
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].text, kNotBitmap);
+    EXPECT_TRUE(loaded.error().TellsOperator());
+    EXPECT_EQ(loaded.error().Message(), kNotBitmap);
   }
 
   ScratchFolder scratch;
-  WorkFolders folders;
-  LoadedPage page;
-  RecordingLog log;
-  RecordingStatusBar status;
-  ScriptedPrompt prompt;
-  RecordingPageDisplay view;
+  std::string processIn;
 };
 
 // 60000 x 60000 grey pixels would need 3.6 GB; the header alone decides.
 TEST_F(BadPage, AJpegClaimingAHugePageIsRefused) {
-  WriteBytes(folders.ProcessIn + "huge.jpg", JpegClaiming(60000, 60000));
-  EXPECT_FALSE(Load("huge.jpg"));
-  ExpectRefusedAsNoBitmap("huge.jpg",
-                          "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
+  WriteBytes(processIn + "huge.jpg", JpegClaiming(60000, 60000));
+  ExpectRefusedAsNoBitmap(
+      Load("huge.jpg"), "huge.jpg",
+      "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
 }
 
 // The same header with a size that fits shows that the file itself decodes:
 // the size alone is what refuses the huge one.
 TEST_F(BadPage, TheSameJpegAtAModestSizeLoads) {
-  WriteBytes(folders.ProcessIn + "small.jpg", JpegClaiming(64, 48));
-  ASSERT_TRUE(Load("small.jpg")) << (log.lines.empty() ? "" : log.lines[0].message);
-  EXPECT_EQ(page.image.width, 64);
-  EXPECT_EQ(page.image.height, 48);
+  WriteBytes(processIn + "small.jpg", JpegClaiming(64, 48));
+  const Expected<Page, PageError> loaded = Load("small.jpg");
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine("small.jpg");
+  EXPECT_EQ(loaded->image.width, 64);
+  EXPECT_EQ(loaded->image.height, 48);
 }
 
 // The JPEG and PCX decoders fill what a cut-off file lacks (grey, or ink) and
-// at most warn, so the page is read as if it were whole, with made-up marks
-// where the file ends: half of a page classified with confidence 80 has been
-// seen. To be enabled once the decoder's warnings refuse the page; the other
-// four formats are refused already (see the page loader's tests).
+// at most warn; read as if it were whole, such a page gets made-up marks where
+// the file ends (half of a page classified with confidence 80 has been seen).
+// A decoder that asks for bytes past the end refuses it, as the other four
+// formats refuse such a file themselves (see the page loading tests).
 struct CutShortCase {
   const char* name;
   std::string (*whole)(const ScratchFolder& scratch);
@@ -93,9 +89,8 @@ class CutShortPage : public BadPage, public ::testing::WithParamInterface<CutSho
 
 TEST_P(CutShortPage, IsRefused) {
   const std::string whole = GetParam().whole(scratch);
-  WriteBytes(folders.ProcessIn + GetParam().name, whole.substr(0, whole.size() * 3 / 4));
-  EXPECT_FALSE(Load(GetParam().name));
-  ExpectRefusedAsNoBitmap(GetParam().name);
+  WriteBytes(processIn + GetParam().name, whole.substr(0, whole.size() * 3 / 4));
+  ExpectRefusedAsNoBitmap(Load(GetParam().name), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CutShortPage,

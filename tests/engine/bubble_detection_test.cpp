@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "decode/freeimage_bitmap.h"
 #include "engine/analysis/circle_search.h"
 #include "engine/drawn_shapes.h"
-#include "decode/freeimage_bitmap.h"
 #include "engine/plain_detection.h"
 
 namespace markwise {
@@ -49,9 +49,7 @@ struct Recorder final : StatusBar, ProgressBar, Prompt, LogSink {
 std::vector<DetectedBubble> Detect(const BilevelImage& page, std::int16_t verariZize) {
   InkGrid grid(page);
   BridgeGaps(grid);
-  Recorder quiet;
-  DetectionFeedback feedback = quiet.Feedback();
-  return FindCircles(grid, verariZize, feedback);
+  return FindCircles(grid, verariZize);
 }
 
 // The same, written out step by step, which every drawn case is also held to.
@@ -241,10 +239,23 @@ TEST(FindCirclesTest, DottedOutlineIsFoundOnlyOnceBridged) {
     }
   }
   InkGrid unbridged(page);
-  Recorder quiet;
-  DetectionFeedback feedback = quiet.Feedback();
-  EXPECT_THAT(FindCircles(unbridged, 14, feedback), IsEmpty());
+  EXPECT_THAT(FindCircles(unbridged, 14), IsEmpty());
   EXPECT_THAT(DetectAndCheck(page, 14), ElementsAre(DetectedBubble{60, 50, 14}));
+}
+
+// The steps go to whoever shows them; an empty step leaves the shown text
+// as it was.
+TEST(FindCirclesTest, ReportsEachStepAsItIsReached) {
+  BilevelImage page = BilevelImage::Blank(120, 110);
+  Outline(page, 60, 50, 14, 14);
+  InkGrid grid(page);
+  std::vector<std::string> steps;
+  const auto record = [&steps](int percent, std::string_view step) {
+    steps.push_back(std::to_string(percent) + " [" + std::string(step) + "]");
+  };
+  EXPECT_THAT(FindCircles(grid, 14, record), ElementsAre(DetectedBubble{60, 50, 14}));
+  EXPECT_THAT(steps, ElementsAre("30 [Processing step 3 of 5 ...]",
+                                 "50 [Processing step 4 of 5 ....]", "70 []"));
 }
 
 struct MarginCase {

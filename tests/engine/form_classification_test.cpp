@@ -15,7 +15,6 @@ namespace {
 
 using drawn::Bubble;
 using drawn::MakeProfile;
-using drawn::RecordingLog;
 
 constexpr int kHeight = 400;
 
@@ -68,13 +67,13 @@ TEST_P(ClassificationShareTest, WinsOnlyAboveHalfOfTheSamples) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, set.profiles[0], FirstOf(c.printed));
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p.tif", set, matches, log), c.result);
+  const Classification classification = ClassifyPage(page, "p.tif", set, matches);
+  EXPECT_EQ(classification.winner, c.result);
   ASSERT_EQ(matches.size(), 1u);
   EXPECT_EQ(matches[0].testedCount, c.bubbles);
   EXPECT_EQ(matches[0].matchedCount, c.printed);
   EXPECT_EQ(matches[0].confidence, c.confidence);
-  EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
+  EXPECT_EQ(classification.verdict, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +94,7 @@ TEST(ClassifyPageTest, KeepsTheShiftsOfALowWinner) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, set.profiles[0], {0, 1, 2, 3, 4}, 2, 1);
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  ASSERT_EQ(ClassifyPage(page, "p.tif", set, matches, log), -1);
+  ASSERT_EQ(ClassifyPage(page, "p.tif", set, matches).winner, -1);
   EXPECT_EQ(matches[0].verariZhifts[4], (Shift{2, 1}));
   EXPECT_EQ(matches[0].verariZhifts[5], (Shift{0, 0}));
   EXPECT_TRUE(matches[0].found[4]);
@@ -110,13 +108,14 @@ TEST(ClassifyPageTest, ATieKeepsTheEarlierProfile) {
   Print(page, a, {0, 1, 2, 3});
   Print(page, b, {1, 2, 3, 4});
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, b}), matches, log), 0);
-  EXPECT_EQ(log.lines.back(), "Image [p] classified as [A] with confidence [80.00] ");
+  const Classification first = ClassifyPage(page, "p", SetOf({a, b}), matches);
+  EXPECT_EQ(first.winner, 0);
+  EXPECT_EQ(first.verdict, "Image [p] classified as [A] with confidence [80.00] ");
   EXPECT_EQ(matches[0].confidence, 80);
   EXPECT_EQ(matches[1].confidence, 0);  // only the winner gets a confidence
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({b, a}), matches, log), 0);
-  EXPECT_EQ(log.lines.back(), "Image [p] classified as [B] with confidence [80.00] ");
+  const Classification swapped = ClassifyPage(page, "p", SetOf({b, a}), matches);
+  EXPECT_EQ(swapped.winner, 0);
+  EXPECT_EQ(swapped.verdict, "Image [p] classified as [B] with confidence [80.00] ");
 }
 
 TEST(ClassifyPageTest, AStrictlyHigherLaterProfileWins) {
@@ -126,8 +125,7 @@ TEST(ClassifyPageTest, AStrictlyHigherLaterProfileWins) {
   Print(page, a, {0, 1, 2});
   Print(page, b, {0, 1, 2, 3});
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, b}), matches, log), 1);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, b}), matches).winner, 1);
   EXPECT_EQ(matches[1].confidence, 80);
 }
 
@@ -137,15 +135,16 @@ TEST(ClassifyPageTest, AnInactiveProfileNeverWinsNorCountsAsFound) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, exact, FirstOf(5));
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({exact, other}), matches, log), -1);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Image [p] unclassified"});
+  const Classification unprinted = ClassifyPage(page, "p", SetOf({exact, other}), matches);
+  EXPECT_EQ(unprinted.winner, -1);
+  EXPECT_EQ(unprinted.verdict, "Image [p] unclassified");
   EXPECT_EQ(matches[0].testedCount, 0);
   EXPECT_EQ(matches[0].matchedCount, 0);
 
   Print(page, other, {0, 1, 2});
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({exact, other}), matches, log), 1);
-  EXPECT_EQ(log.lines.back(), "Image [p] classified as [Other] with confidence [60.00] ");
+  const Classification printed = ClassifyPage(page, "p", SetOf({exact, other}), matches);
+  EXPECT_EQ(printed.winner, 1);
+  EXPECT_EQ(printed.verdict, "Image [p] classified as [Other] with confidence [60.00] ");
 }
 
 TEST(ClassifyPageTest, AProfileWithoutBubblesEndsTheVisitAndLaterOnesScoreNothing) {
@@ -156,14 +155,14 @@ TEST(ClassifyPageTest, AProfileWithoutBubblesEndsTheVisitAndLaterOnesScoreNothin
   Print(page, a, {0, 1, 2});
   Print(page, c, FirstOf(5));
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, empty, c}), matches, log), 0);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, empty, c}), matches).winner, 0);
   EXPECT_EQ(matches[0].confidence, 60);
   EXPECT_EQ(matches[2].testedCount, 0);
   EXPECT_TRUE(matches[2].verariZhifts.empty());
 
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({empty, c}), matches, log), -1);
-  EXPECT_EQ(log.lines.back(), "Image [p] unclassified");
+  const Classification emptyFirst = ClassifyPage(page, "p", SetOf({empty, c}), matches);
+  EXPECT_EQ(emptyFirst.winner, -1);
+  EXPECT_EQ(emptyFirst.verdict, "Image [p] unclassified");
 }
 
 TEST(ClassifyPageTest, ACountBeyondTheBubblesSamplesOnlyTheBubblesPresent) {
@@ -172,8 +171,7 @@ TEST(ClassifyPageTest, ACountBeyondTheBubblesSamplesOnlyTheBubblesPresent) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, profile, FirstOf(5));
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches, log), 0);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
   EXPECT_EQ(matches[0].testedCount, 3);
   EXPECT_EQ(matches[0].verariZhifts.size(), 20u);
 }
@@ -188,8 +186,7 @@ TEST(ClassifyPageTest, BubblesWithoutRingLengthAreNeverFound) {
   Print(page, profile, FirstOf(4));
   page.SetInk(bubbles[2].L, kHeight - bubbles[2].T, true);  // a dot where R = 0 looks
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches, log), -1);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, -1);
   EXPECT_EQ(matches[0].matchedCount, 2);
   EXPECT_FALSE(matches[0].found[1]);
   EXPECT_FALSE(matches[0].found[2]);
@@ -201,8 +198,7 @@ TEST(ClassifyPageTest, FindsEachSampleAtThePageShift) {
     BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
     Print(page, profile, FirstOf(25), shift.x, shift.y);
     std::vector<ProfileMatch> matches;
-    RecordingLog log;
-    ASSERT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches, log), 0);
+    ASSERT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
     for (std::size_t j = 0; j < 25; ++j) {
       const bool sampled = j % 2 == 0;  // stride round(24 / 10) = 2
       EXPECT_EQ(matches[0].found[j], sampled) << j;
@@ -242,8 +238,7 @@ TEST(ClassifyPageTest, AOneBubbleProfileSamplesItsBubbleOnce) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, profile, {0});
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches, log), 0);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
   EXPECT_EQ(matches[0].testedCount, 1);
   EXPECT_EQ(matches[0].confidence, 100);
 }
@@ -274,8 +269,7 @@ TEST_P(ClassificationResolutionTest, FindsEveryCircleAtTheScaledPlace) {
                       static_cast<int>(std::lround(b.R * scale)));
   }
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches, log), 0);
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
   EXPECT_EQ(matches[0].confidence, 100);
   for (const Shift& shift : matches[0].verariZhifts) EXPECT_EQ(shift, Shift{});
 }
@@ -311,10 +305,9 @@ TEST(ClassifyPageTest, WritesTheConfidenceWithTheLocaleDecimalSeparator) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, set.profiles[0], FirstOf(6));
   std::vector<ProfileMatch> matches;
-  RecordingLog log;
-  ClassifyPage(page, "p.tif", set, matches, log);
+  const Classification classification = ClassifyPage(page, "p.tif", set, matches);
   std::locale::global(previous);
-  EXPECT_EQ(log.lines.back(), "Image [p.tif] classified as [Exam] with confidence [55,00] ");
+  EXPECT_EQ(classification.verdict, "Image [p.tif] classified as [Exam] with confidence [55,00] ");
 }
 
 TEST(ClassifyPageTest, RebuildsTheMatchesOnEveryPage) {
@@ -322,12 +315,11 @@ TEST(ClassifyPageTest, RebuildsTheMatchesOnEveryPage) {
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   std::vector<ProfileMatch> matches(7);
   matches[0].confidence = 99;
-  RecordingLog log;
   Print(page, set.profiles[0], FirstOf(5));
-  ClassifyPage(page, "p", set, matches, log);
+  ClassifyPage(page, "p", set, matches);
   ASSERT_EQ(matches.size(), 2u);
   BilevelImage blank = BilevelImage::Blank(900, kHeight, 300, 300);
-  EXPECT_EQ(ClassifyPage(blank, "q", set, matches, log), -1);
+  EXPECT_EQ(ClassifyPage(blank, "q", set, matches).winner, -1);
   EXPECT_EQ(matches[0].confidence, 0);
   EXPECT_EQ(matches[0].matchedCount, 0);
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/analysis/form_classification.h"
-#include "engine/storage/log_sink.h"
 #include "engine/formats/profile_file.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
@@ -54,7 +53,6 @@ TEST(ProfileTrialPage, IsAFilledFormAt50Dpi) {
   EXPECT_EQ(page.dpiX, 50);
   std::vector<ProfileMatch> matches;
   ProfileSet set;
-  NullLogSink log;
   formgen::RenderOptions blank;
   blank.dpi = 50;
   const formgen::GroundTruth truth = formgen::RenderForm(formgen::StandardLayout(1), blank).truth;
@@ -62,7 +60,7 @@ TEST(ProfileTrialPage, IsAFilledFormAt50Dpi) {
       *ReadProfileText(formgen::ProfileXml(truth, "survey", "", true), "survey"));
   set.ProfileCount = set.ActiveProfileCount = 1;
   set.profiles.front().Active = true;
-  EXPECT_EQ(ClassifyPage(page, "page.tif", set, matches, log), 0);
+  EXPECT_EQ(ClassifyPage(page, "page.tif", set, matches).winner, 0);
 }
 
 class ProfileReaderFuzzCase : public ::testing::TestWithParam<path> {};

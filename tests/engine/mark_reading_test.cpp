@@ -175,8 +175,7 @@ TEST(RefineShiftsTest, CornerBubblesSettleTheFitWhenTheSamplesShareOneRow) {
   ProfileSet set;
   set.profiles = {profile};
   std::vector<ProfileMatch> matches;
-  drawn::RecordingLog log;
-  ASSERT_EQ(ClassifyPage(page, "p", set, matches, log), 0);
+  ASSERT_EQ(ClassifyPage(page, "p", set, matches).winner, 0);
   ProfileMatch line = matches[0];
   RefineShifts(page, profile, matches[0]);
   RefineShiftsLinear(profile, line);
@@ -353,9 +352,8 @@ Readings ReadBothWays(const BilevelImage& page, const Profile& profile) {
   ProfileSet set;
   set.profiles = {profile};
   std::vector<ProfileMatch> matches;
-  drawn::RecordingLog log;
   Readings readings;
-  readings.classified = ClassifyPage(page, "form.tif", set, matches, log);
+  readings.classified = ClassifyPage(page, "form.tif", set, matches).winner;
   ProfileMatch line = matches[0];
   RefineShifts(page, profile, matches[0]);
   RefineShiftsLinear(profile, line);

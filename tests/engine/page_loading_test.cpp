@@ -2,27 +2,37 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "decode/freeimage_bitmap.h"
+#include "decode/image_decoding.h"
 #include "page_fixtures.h"
-#include "recording_fakes.h"
 #include "scratch_folder.h"
-#include "tiff_structure.h"
 
 namespace markwise {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNotBitmap = "Image not in bitmap format";
-constexpr const char* kTooManyColours = "Unable to process since image has more than 2 colors";
-constexpr const char* kUnrecognized = "Unrecognized File type";
+using Loaded = Expected<Page, PageError>;
+
+// How a page is refused: the words the operator reads, and whether a message
+// box says them or only the log.
+struct Refusal {
+  PageErrorKind kind;
+  const char* message;
+  bool tellsOperator;
+};
+const Refusal kNotBitmap{PageErrorKind::NotBitmap, "Image not in bitmap format", true};
+const Refusal kTooManyColours{PageErrorKind::TooManyColours,
+                              "Unable to process since image has more than 2 colors", true};
+const Refusal kUnrecognized{PageErrorKind::UnrecognizedType, "Unrecognized File type", false};
 
 // Single pixels at the corners, a block and a diagonal: any slip of a row,
 // a column or a bit shows.
@@ -36,35 +46,42 @@ bool BlockPattern(int x, int y) {
   return (x / 8 + y / 8) % 3 == 0;
 }
 
-class PageLoaderTest : public ::testing::Test {
+// Every folder and file under `root`, with the bytes of each file.
+std::map<std::string, std::string> ContentsOf(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    contents[name] = entry.is_directory() ? "(folder)" : ReadBytes(entry.path().string());
+  }
+  return contents;
+}
+
+// Options that name the page as the process run does: by its bare name.
+LoadOptions Named(std::string name) {
+  LoadOptions options;
+  options.name = std::move(name);
+  return options;
+}
+
+class PageLoadingTest : public ::testing::Test {
  protected:
-  PageLoaderTest() : folders(WorkFoldersOf(scratch.path().string())) {
-    scratch.Folder("ProcessIn");
-    scratch.Folder("Temp");
+  PageLoadingTest() : processIn(scratch.Folder("ProcessIn")), temp(scratch.Folder("Temp")) {}
+
+  // Loads the page and checks that the load wrote nothing: no display copy in
+  // Temp, nothing beside the page, nothing removed.
+  Loaded Load(const std::string& path, const LoadOptions& options = {}) const {
+    const std::map<std::string, std::string> before = ContentsOf(scratch.path());
+    Loaded loaded = LoadPage(path, options);
+    EXPECT_TRUE(ContentsOf(scratch.path()) == before) << "loading " << path << " changed files";
+    return loaded;
   }
 
-  bool Load(std::string_view path) {
-    const PageLoadContext context{folders, displayDuringProcess, log, status, prompt, view};
-    return LoadScannedPage(page, path, context);
-  }
-
-  // Forgets what the fakes recorded so far.
-  void ClearRecords() {
-    journal.clear();
-    log.lines.clear();
-    prompt.boxes.clear();
-    view.shownFiles.clear();
-    view.renders = 0;
-  }
-
-  std::string InProcessIn(std::string_view name) const {
-    return folders.ProcessIn + std::string(name);
-  }
-  std::string InTemp(std::string_view name) const { return folders.Temp + std::string(name); }
+  std::string InProcessIn(std::string_view name) const { return processIn + std::string(name); }
+  bool TempIsEmpty() const { return fs::is_empty(temp); }
 
   // Writes a page drawn with `ink` as ProcessIn/name; PCX is made by hand.
   std::string WritePage(std::string_view name, FREE_IMAGE_FORMAT format, const PageDrawing& drawing,
-                        const InkPattern& ink) {
+                        const InkPattern& ink) const {
     const std::string path = InProcessIn(name);
     if (format == FIF_PCX) {
       WriteBytes(path, PcxBytes(drawing.width, drawing.height, drawing.bpp, ink));
@@ -75,50 +92,21 @@ class PageLoaderTest : public ::testing::Test {
     return path;
   }
 
-  // A good page whose grid later loads must leave alone.
-  BilevelImage LoadEarlierPage() {
-    const PageDrawing drawing{.width = 19, .height = 7, .storage = Storage::MinIsWhite};
-    const std::string path =
-        WritePage("earlier.tif", FIF_TIFF, drawing, [](int x, int y) { return x == y; });
-    EXPECT_TRUE(Load(path));
-    ClearRecords();
-    return page.image;
-  }
-
-  // The reason went to the process log (and status bar) before any message box.
-  void ExpectRefused(const std::string& pageName, const std::string& reason, bool messageBox) {
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].message, pageName + ": " + reason);
-    EXPECT_TRUE(log.lines[0].showInStatus);
-    if (!messageBox) {
-      EXPECT_TRUE(prompt.boxes.empty());
-      return;
-    }
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].text, reason);
-    EXPECT_EQ(prompt.boxes[0].title, "");
-    EXPECT_EQ(prompt.boxes[0].buttons, PromptButtons::Ok);
-    const auto logged = std::find(journal.begin(), journal.end(), "log: " + log.lines[0].message);
-    const auto boxed = std::find(journal.begin(), journal.end(), "box: " + reason);
-    EXPECT_LT(logged, boxed);
-  }
-
   ScratchFolder scratch;
-  WorkFolders folders;
-  bool displayDuringProcess = true;
-  CallJournal journal;
-  RecordingLog log{&journal};
-  RecordingStatusBar status{&journal};
-  ScriptedPrompt prompt{&journal};
-  RecordingPageDisplay view{&journal};
-  LoadedPage page;
+  std::string processIn;
+  std::string temp;
 };
 
-void ExpectSameImage(const BilevelImage& actual, const BilevelImage& expected) {
-  EXPECT_EQ(actual.width, expected.width);
-  EXPECT_EQ(actual.height, expected.height);
-  EXPECT_EQ(actual.pitch, expected.pitch);
-  EXPECT_EQ(actual.bits, expected.bits);
+// Refused for the reason given, with the log line that names the page and
+// no explanation beside it.
+void ExpectRefused(const Loaded& loaded, const std::string& pageName, const Refusal& refusal) {
+  ASSERT_FALSE(loaded.ok()) << pageName;
+  const PageError& error = loaded.error();
+  EXPECT_EQ(error.kind, refusal.kind);
+  EXPECT_EQ(error.Message(), refusal.message);
+  EXPECT_EQ(error.explanation, "");
+  EXPECT_EQ(error.TellsOperator(), refusal.tellsOperator);
+  EXPECT_EQ(error.LogLine(pageName), pageName + ": " + refusal.message);
 }
 
 // Grid and pattern agree on every pixel of the page, and no padding column
@@ -141,21 +129,6 @@ void ExpectGridShows(const BilevelImage& image, int width, int height, const Ink
   EXPECT_EQ(mismatches, 0);
 }
 
-// The file a viewer opens shows ink dark and paper light.
-void ExpectLooksLikePage(const std::string& path, int width, int height, const InkPattern& ink) {
-  const FiBitmap shown(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
-  ASSERT_TRUE(shown) << path;
-  ASSERT_EQ(static_cast<int>(FreeImage_GetWidth(shown.get())), width);
-  ASSERT_EQ(static_cast<int>(FreeImage_GetHeight(shown.get())), height);
-  int mismatches = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (LooksDark(shown.get(), x, y) != ink(x, y)) ++mismatches;
-    }
-  }
-  EXPECT_EQ(mismatches, 0) << path;
-}
-
 // ---- Pages of every accepted type -------------------------------------------------------
 
 struct AcceptCase {
@@ -163,16 +136,15 @@ struct AcceptCase {
   FREE_IMAGE_FORMAT format;
   int bpp;
   Storage storage;
-  const char* shown;  // "" when the view shows the page file itself
 };
 
 std::ostream& operator<<(std::ostream& out, const AcceptCase& c) {
   return out << c.name << " at " << c.bpp << " bits";
 }
 
-class AcceptedPage : public PageLoaderTest, public ::testing::WithParamInterface<AcceptCase> {};
+class AcceptedPage : public PageLoadingTest, public ::testing::WithParamInterface<AcceptCase> {};
 
-TEST_P(AcceptedPage, GridHoldsInkAsSetBitsAndViewShowsThePage) {
+TEST_P(AcceptedPage, GridHoldsInkAsSetBitsAndNoDisplayCopyIsWritten) {
   const AcceptCase& c = GetParam();
   const bool jpeg = c.format == FIF_JPEG;
   const PageDrawing drawing{
@@ -182,47 +154,31 @@ TEST_P(AcceptedPage, GridHoldsInkAsSetBitsAndViewShowsThePage) {
   };
   const std::string path = WritePage(c.name, c.format, drawing, ink);
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
-  ExpectGridShows(page.image, drawing.width, drawing.height, ink);
-  EXPECT_EQ(page.currentPageName, path);
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_TRUE(prompt.boxes.empty());
-  EXPECT_EQ(status.Panel("Message"), c.name);
-  const std::string shown = *c.shown == '\0' ? path : InTemp(c.shown);
-  EXPECT_EQ(view.shownFiles, std::vector<std::string>{shown});
-  EXPECT_EQ(view.renders, 1);
-  EXPECT_EQ(fs::exists(InTemp("temp.tif")), std::string(c.shown) == "temp.tif");
-  EXPECT_EQ(fs::exists(InTemp("temp2.tif")), std::string(c.shown) == "temp2.tif");
-  if (*c.shown != '\0') {
-    const auto pages = TiffStructure::Read(shown);
-    ASSERT_TRUE(pages.has_value());
-    ASSERT_EQ(pages->size(), 1u);
-    EXPECT_EQ((*pages)[0].bitsPerSample, 1u);
-    EXPECT_EQ((*pages)[0].compression, kCompressionGroup4);
-    // A coloured two-entry map stays one, with its entries swapped.
-    EXPECT_EQ((*pages)[0].photometric,
-              c.storage == Storage::RedPalette ? kPhotometricPalette : kPhotometricMinIsWhite);
-  }
-  ExpectLooksLikePage(shown, drawing.width, drawing.height, ink);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  ExpectGridShows(loaded->image, drawing.width, drawing.height, ink);
+  EXPECT_EQ(loaded->name, path);
+  // The view is handed the grid; nothing goes through Temp.
+  EXPECT_TRUE(TempIsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, AcceptedPage,
-    ::testing::Values(AcceptCase{"scan.tif", FIF_TIFF, 1, Storage::MinIsWhite, ""},
-                      AcceptCase{"black.tif", FIF_TIFF, 1, Storage::MinIsBlack, "temp.tif"},
-                      AcceptCase{"red.tif", FIF_TIFF, 1, Storage::RedPalette, "temp.tif"},
-                      AcceptCase{"page.png", FIF_PNG, 1, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"grey.png", FIF_PNG, 8, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"colour.png", FIF_PNG, 24, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"alpha.png", FIF_PNG, 32, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"grey.jpg", FIF_JPEG, 8, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"colour.jpg", FIF_JPEG, 24, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"page.gif", FIF_GIF, 1, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"grey.gif", FIF_GIF, 8, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"page.bmp", FIF_BMP, 1, Storage::MinIsBlack, "temp2.tif"},
-                      AcceptCase{"red.bmp", FIF_BMP, 1, Storage::RedPalette, "temp2.tif"},
-                      AcceptCase{"page.pcx", FIF_PCX, 1, Storage::MinIsBlack, "temp2.tif"}));
+    ::testing::Values(AcceptCase{"scan.tif", FIF_TIFF, 1, Storage::MinIsWhite},
+                      AcceptCase{"black.tif", FIF_TIFF, 1, Storage::MinIsBlack},
+                      AcceptCase{"red.tif", FIF_TIFF, 1, Storage::RedPalette},
+                      AcceptCase{"page.png", FIF_PNG, 1, Storage::MinIsBlack},
+                      AcceptCase{"grey.png", FIF_PNG, 8, Storage::MinIsBlack},
+                      AcceptCase{"colour.png", FIF_PNG, 24, Storage::MinIsBlack},
+                      AcceptCase{"alpha.png", FIF_PNG, 32, Storage::MinIsBlack},
+                      AcceptCase{"grey.jpg", FIF_JPEG, 8, Storage::MinIsBlack},
+                      AcceptCase{"colour.jpg", FIF_JPEG, 24, Storage::MinIsBlack},
+                      AcceptCase{"page.gif", FIF_GIF, 1, Storage::MinIsBlack},
+                      AcceptCase{"grey.gif", FIF_GIF, 8, Storage::MinIsBlack},
+                      AcceptCase{"page.bmp", FIF_BMP, 1, Storage::MinIsBlack},
+                      AcceptCase{"red.bmp", FIF_BMP, 1, Storage::RedPalette},
+                      AcceptCase{"page.pcx", FIF_PCX, 1, Storage::MinIsBlack}));
 
 // ---- Pages refused for their colours or their pixel type --------------------------------
 
@@ -230,53 +186,40 @@ struct RefuseCase {
   const char* name;
   FREE_IMAGE_FORMAT format;
   int bpp;
-  const char* shown;
 };
 
 std::ostream& operator<<(std::ostream& out, const RefuseCase& c) {
   return out << c.name << " at " << c.bpp << " bits";
 }
 
-class MoreThanTwoColours : public PageLoaderTest,
+class MoreThanTwoColours : public PageLoadingTest,
                            public ::testing::WithParamInterface<RefuseCase> {};
 
 // TIFF, BMP and PCX are never reduced to two colours.
-TEST_P(MoreThanTwoColours, RefusedAfterLogLineAndKeepsEarlierGrid) {
+TEST_P(MoreThanTwoColours, RefusedWithTheOperatorTold) {
   const RefuseCase& c = GetParam();
-  const BilevelImage earlier = LoadEarlierPage();
   const PageDrawing drawing{.width = 37, .height = 21, .bpp = c.bpp};
   const InkPattern ink = [&](int x, int y) { return FinePattern(x, y, 37, 21); };
   const std::string path = WritePage(c.name, c.format, drawing, ink);
 
-  EXPECT_FALSE(Load(path));
-
-  ExpectRefused(path, kTooManyColours, true);
-  EXPECT_EQ(page.currentPageName, path);
-  ExpectSameImage(page.image, earlier);
-  // The view was handed the page before it was checked; it shows the page as
-  // it is, not a negative of it.
-  EXPECT_EQ(view.CurrentFile(), InTemp(c.shown));
-  ExpectLooksLikePage(InTemp(c.shown), 37, 21, ink);
+  ExpectRefused(Load(path), path, kTooManyColours);
+  EXPECT_TRUE(TempIsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MoreThanTwoColours,
-                         ::testing::Values(RefuseCase{"grey.tif", FIF_TIFF, 8, "temp.tif"},
-                                           RefuseCase{"colour.tif", FIF_TIFF, 24, "temp.tif"},
-                                           RefuseCase{"grey.bmp", FIF_BMP, 8, "temp2.tif"},
-                                           RefuseCase{"colour.bmp", FIF_BMP, 24, "temp2.tif"},
-                                           RefuseCase{"grey.pcx", FIF_PCX, 8, "temp2.tif"}));
+                         ::testing::Values(RefuseCase{"grey.tif", FIF_TIFF, 8},
+                                           RefuseCase{"colour.tif", FIF_TIFF, 24},
+                                           RefuseCase{"grey.bmp", FIF_BMP, 8},
+                                           RefuseCase{"colour.bmp", FIF_BMP, 24},
+                                           RefuseCase{"grey.pcx", FIF_PCX, 8}));
 
-TEST_F(PageLoaderTest, SixteenBitAndFloatTiffsAreNotBitmaps) {
+TEST_F(PageLoadingTest, SixteenBitAndFloatTiffsAreNotBitmaps) {
   for (const FREE_IMAGE_TYPE type : {FIT_UINT16, FIT_FLOAT}) {
-    const BilevelImage earlier = LoadEarlierPage();
     const FiBitmap deep(FreeImage_AllocateT(type, 12, 5));
     const std::string path = InProcessIn("deep.tif");
     ASSERT_TRUE(FreeImage_Save(FIF_TIFF, deep.get(), path.c_str(), 0));
 
-    EXPECT_FALSE(Load(path));
-
-    ExpectRefused(path, kNotBitmap, true);
-    ExpectSameImage(page.image, earlier);
+    ExpectRefused(Load(path), path, kNotBitmap);
   }
 }
 
@@ -294,11 +237,10 @@ std::ostream& operator<<(std::ostream& out, const DamageCase& c) {
   return out << c.name << " damage " << static_cast<int>(c.damage);
 }
 
-class UndecodablePage : public PageLoaderTest, public ::testing::WithParamInterface<DamageCase> {};
+class UndecodablePage : public PageLoadingTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(UndecodablePage, RefusedAsNotABitmapWithoutHarm) {
   const DamageCase& c = GetParam();
-  const BilevelImage earlier = LoadEarlierPage();
   const std::string path = InProcessIn(c.name);
   const std::string whole = scratch.File("whole");
   if (c.format == FIF_PCX) {
@@ -329,11 +271,8 @@ TEST_P(UndecodablePage, RefusedAsNotABitmapWithoutHarm) {
       break;
   }
 
-  EXPECT_FALSE(Load(path));
-
-  ExpectRefused(path, kNotBitmap, true);
-  ExpectSameImage(page.image, earlier);
-  EXPECT_TRUE(view.shownFiles.empty());
+  ExpectRefused(Load(path), path, kNotBitmap);
+  EXPECT_TRUE(TempIsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,24 +305,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A damaged header may claim a page of billions of pixels; it is refused
 // before the library reserves memory for it.
-TEST_F(PageLoaderTest, HeaderClaimingAHugePageIsRefused) {
+TEST_F(PageLoadingTest, HeaderClaimingAHugePageIsRefused) {
   const std::string path = InProcessIn("huge.bmp");
   WriteBytes(path, BmpHeaderBytes(60000, 60000, 24));
 
-  EXPECT_FALSE(Load(path));
+  const Loaded loaded = Load(path);
 
+  ASSERT_FALSE(loaded.ok());
+  const std::string why =
+      "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels";
+  EXPECT_EQ(loaded.error().kind, PageErrorKind::NotBitmap);
+  EXPECT_EQ(loaded.error().explanation, why);
   // The log says why; the operator's message stays the one for any bad page.
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].message, path + ": " + kNotBitmap +
-                                      " (the image is 60000 x 60000 pixels, more than the limit "
-                                      "of 100 megapixels)");
-  ASSERT_EQ(prompt.boxes.size(), 1u);
-  EXPECT_EQ(prompt.boxes[0].text, kNotBitmap);
+  EXPECT_EQ(loaded.error().LogLine(path), path + ": " + kNotBitmap.message + " (" + why + ")");
+  EXPECT_EQ(loaded.error().Message(), kNotBitmap.message);
+  EXPECT_TRUE(loaded.error().TellsOperator());
 }
 
 // ---- Names and extensions ---------------------------------------------------------------
 
-class UnrecognizedName : public PageLoaderTest,
+class UnrecognizedName : public PageLoadingTest,
                          public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnrecognizedName, RefusedWithLogLineOnly) {
@@ -393,23 +334,18 @@ TEST_P(UnrecognizedName, RefusedWithLogLineOnly) {
       DrawPage({.storage = Storage::MinIsWhite}, [](int x, int y) { return x == y; });
   // Valid content: the name alone decides.
   ASSERT_TRUE(FreeImage_Save(FIF_TIFF, drawn.get(), InProcessIn(name).c_str(), TIFF_CCITTFAX4));
-  const BilevelImage earlier = LoadEarlierPage();
 
-  EXPECT_FALSE(Load(InProcessIn(name)));
-
-  ExpectRefused(InProcessIn(name), kUnrecognized, false);
-  EXPECT_EQ(page.currentPageName, InProcessIn(name));
-  EXPECT_EQ(status.Panel("Message"), fs::path(name).filename().string());
-  EXPECT_TRUE(view.shownFiles.empty());
-  EXPECT_EQ(view.renders, 0);
-  ExpectSameImage(page.image, earlier);
+  ExpectRefused(Load(InProcessIn(name)), InProcessIn(name), kUnrecognized);
+  // As the run loads it, under its bare name.
+  ExpectRefused(Load(InProcessIn(name), Named(name)), name, kUnrecognized);
+  EXPECT_TRUE(TempIsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnrecognizedName,
                          ::testing::Values("page.tiff", "page.TIFF", "page.jpeg", "page",
                                            "page.tif.bak", "page.", "page.txt", "sub.tif/page"));
 
-class ExtensionCase : public PageLoaderTest, public ::testing::WithParamInterface<const char*> {};
+class ExtensionCase : public PageLoadingTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ExtensionCase, ComparedWithoutCase) {
   const std::string name = GetParam();
@@ -428,92 +364,90 @@ TEST_P(ExtensionCase, ComparedWithoutCase) {
       WritePage(name, format, {.width = 16, .height = 8, .bpp = format == FIF_JPEG ? 8 : 1},
                 [](int x, int) { return x < 8; });
 
-  EXPECT_TRUE(Load(path));
-  EXPECT_TRUE(log.lines.empty());
+  const Loaded loaded = Load(path);
+  EXPECT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ExtensionCase,
                          ::testing::Values("a.tif", "b.Tif", "c.TIF", "d.pNg", "e.JPG", "f.Gif",
                                            "g.pcx", "h.BmP"));
 
-TEST_F(PageLoaderTest, StatusShowsFileNameOfAFullPageName) {
+TEST_F(PageLoadingTest, AFullPathIsLoggedWhole) {
   const std::string fullName = "/forms/in/sheet.tiff";
-
-  EXPECT_FALSE(Load(fullName));
-
-  EXPECT_EQ(status.Panel("Message"), "sheet.tiff");
-  ExpectRefused(fullName, kUnrecognized, false);
+  ExpectRefused(Load(fullName), fullName, kUnrecognized);
 }
 
-// A backslash is a character of the name here, as it is for the result file.
-TEST_F(PageLoaderTest, StatusShowsABackslashAsPartOfTheName) {
-  EXPECT_FALSE(Load("scan\\1.tiff"));
-  EXPECT_EQ(status.Panel("Message"), "scan\\1.tiff");
+// A backslash is a character of the name here, as it is for the result file:
+// a page so named keeps its whole name, and an extension before it is none.
+TEST_F(PageLoadingTest, ABackslashIsPartOfTheName) {
+  const std::string path = WritePage("scan\\1.png", FIF_PNG, {}, [](int x, int) { return x == 1; });
+  const Loaded loaded = Load(path, Named("scan\\1.png"));
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine("scan\\1.png");
+  EXPECT_EQ(loaded->name, "scan\\1.png");
+
+  ExpectRefused(Load("scan.tif\\1"), "scan.tif\\1", kUnrecognized);
 }
 
-// ---- The current page name --------------------------------------------------------------
+// ---- The page's name --------------------------------------------------------------------
 
-TEST_F(PageLoaderTest, EmptyPathReadsCurrentPageNameInProcessIn) {
+// The path is the file read; the name is only what the page is called.
+TEST_F(PageLoadingTest, ReadsThePathUnderTheNameGiven) {
   const InkPattern ink = [](int x, int y) { return x == 2 * y; };
-  WritePage("a.png", FIF_PNG, {.width = 30, .height = 12}, ink);
+  const std::string path = WritePage("a.png", FIF_PNG, {.width = 30, .height = 12}, ink);
   // A file of the same name elsewhere must not be the one read.
   const FiBitmap other = DrawPage({.width = 5, .height = 5}, [](int, int) { return true; });
   SaveAs(other.get(), FIF_PNG, scratch.File("a.png"));
-  page.currentPageName = "a.png";
 
-  ASSERT_TRUE(Load(""));
+  const Loaded loaded = Load(path, Named("a.png"));
 
-  EXPECT_EQ(page.currentPageName, "a.png");
-  EXPECT_EQ(status.Panel("Message"), "a.png");
-  ExpectGridShows(page.image, 30, 12, ink);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine("a.png");
+  EXPECT_EQ(loaded->name, "a.png");
+  ExpectGridShows(loaded->image, 30, 12, ink);
 }
 
-TEST_F(PageLoaderTest, EmptyPathNamesTheBarePageInLogLines) {
-  page.currentPageName = "gone.png";
-
-  EXPECT_FALSE(Load(""));
-
-  ExpectRefused("gone.png", kNotBitmap, true);
-  EXPECT_EQ(page.currentPageName, "gone.png");
+TEST_F(PageLoadingTest, ARefusedPageIsLoggedUnderTheNameGiven) {
+  ExpectRefused(Load(InProcessIn("gone.png"), Named("gone.png")), "gone.png", kNotBitmap);
 }
 
-TEST_F(PageLoaderTest, PathReplacesCurrentPageName) {
-  page.currentPageName = "old.png";
+TEST_F(PageLoadingTest, WithoutANameThePathNamesThePage) {
   const std::string path = WritePage("new.bmp", FIF_BMP, {}, [](int x, int) { return x == 3; });
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
-  EXPECT_EQ(page.currentPageName, path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  EXPECT_EQ(loaded->name, path);
 }
 
 // ---- Geometry and resolution ------------------------------------------------------------
 
-class WidePage : public PageLoaderTest, public ::testing::WithParamInterface<Storage> {};
+class WidePage : public PageLoadingTest, public ::testing::WithParamInterface<Storage> {};
 
 TEST_P(WidePage, PitchCoversWholeWordsAndPaddingHoldsNoInk) {
   const InkPattern ink = [](int x, int y) { return x == 0 || x == 1699 || (y == 1 && x > 1690); };
   const std::string path =
       WritePage("wide.tif", FIF_TIFF, {.width = 1700, .height = 3, .storage = GetParam()}, ink);
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
-  EXPECT_EQ(page.image.pitch, 216);
-  EXPECT_EQ(page.image.gridWidth, 1728);
-  ExpectGridShows(page.image, 1700, 3, ink);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  EXPECT_EQ(loaded->image.pitch, 216);
+  EXPECT_EQ(loaded->image.gridWidth, 1728);
+  ExpectGridShows(loaded->image, 1700, 3, ink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, WidePage,
                          ::testing::Values(Storage::MinIsWhite, Storage::MinIsBlack));
 
-TEST_F(PageLoaderTest, TopLeftPixelIsTheLastGridRow) {
+TEST_F(PageLoadingTest, TopLeftPixelIsTheLastGridRow) {
   for (const auto& [name, format, storage] :
        {std::tuple{"corner.tif", FIF_TIFF, Storage::MinIsWhite},
         std::tuple{"corner.png", FIF_PNG, Storage::MinIsBlack}}) {
     const std::string path = WritePage(name, format, {.width = 10, .height = 6, .storage = storage},
                                        [](int x, int y) { return x == 0 && y == 0; });
-    ASSERT_TRUE(Load(path));
-    EXPECT_TRUE(page.image.Ink(0, 5)) << name;
-    EXPECT_FALSE(page.image.Ink(0, 0)) << name;
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    EXPECT_TRUE(loaded->image.Ink(0, 5)) << name;
+    EXPECT_FALSE(loaded->image.Ink(0, 0)) << name;
   }
 }
 
@@ -530,7 +464,7 @@ std::ostream& operator<<(std::ostream& out, const ResolutionCase& c) {
   return out << c.name << " " << c.dotsPerMetreX << "/" << c.dotsPerMetreY;
 }
 
-class Resolution : public PageLoaderTest, public ::testing::WithParamInterface<ResolutionCase> {};
+class Resolution : public PageLoadingTest, public ::testing::WithParamInterface<ResolutionCase> {};
 
 TEST_P(Resolution, DotsPerInchFromTheFile) {
   const ResolutionCase& c = GetParam();
@@ -548,10 +482,11 @@ TEST_P(Resolution, DotsPerInchFromTheFile) {
     ASSERT_TRUE(SaveAs(drawn.get(), c.format, path));
   }
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
-  EXPECT_EQ(page.image.dpiX, c.dpiX);
-  EXPECT_EQ(page.image.dpiY, c.dpiY);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  EXPECT_EQ(loaded->image.dpiX, c.dpiX);
+  EXPECT_EQ(loaded->image.dpiY, c.dpiY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -573,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Reduction to two colours -----------------------------------------------------------
 
-TEST_F(PageLoaderTest, ColourJpegThresholdedAtLuminance128) {
+TEST_F(PageLoadingTest, ColourJpegThresholdedAtLuminance128) {
   struct Block {
     RGBQUAD colour;
     bool ink;
@@ -601,16 +536,18 @@ TEST_F(PageLoaderTest, ColourJpegThresholdedAtLuminance128) {
   const std::string path = InProcessIn("colour.jpg");
   ASSERT_TRUE(SaveAs(colour.get(), FIF_JPEG, path));
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    EXPECT_EQ(GridInk(page.image, static_cast<int>(b) * side + side / 2, side / 2), blocks[b].ink)
+    EXPECT_EQ(GridInk(loaded->image, static_cast<int>(b) * side + side / 2, side / 2),
+              blocks[b].ink)
         << "block " << b;
   }
 }
 
 // Lossless files show the exact boundary: 127 is ink, 128 paper.
-TEST_F(PageLoaderTest, ThresholdBoundaryIsExact) {
+TEST_F(PageLoadingTest, ThresholdBoundaryIsExact) {
   for (const int bpp : {8, 24}) {
     const FiBitmap grey(FreeImage_Allocate(4, 1, bpp));
     if (bpp == 8) {
@@ -631,55 +568,92 @@ TEST_F(PageLoaderTest, ThresholdBoundaryIsExact) {
     const std::string path = InProcessIn("levels.png");
     ASSERT_TRUE(SaveAs(grey.get(), FIF_PNG, path));
 
-    ASSERT_TRUE(Load(path));
+    const Loaded loaded = Load(path);
 
-    EXPECT_TRUE(page.image.Ink(0, 0)) << bpp;
-    EXPECT_FALSE(page.image.Ink(1, 0)) << bpp;
-    EXPECT_TRUE(page.image.Ink(2, 0)) << bpp;
-    EXPECT_FALSE(page.image.Ink(3, 0)) << bpp;
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    EXPECT_TRUE(loaded->image.Ink(0, 0)) << bpp;
+    EXPECT_FALSE(loaded->image.Ink(1, 0)) << bpp;
+    EXPECT_TRUE(loaded->image.Ink(2, 0)) << bpp;
+    EXPECT_FALSE(loaded->image.Ink(3, 0)) << bpp;
   }
 }
 
-// ---- The view ---------------------------------------------------------------------------
+// ---- Nothing written --------------------------------------------------------------------
 
-TEST_F(PageLoaderTest, RendersAfterShowingOnlyWhenDisplayingDuringProcess) {
-  const std::string path = WritePage("p.png", FIF_PNG, {}, [](int x, int) { return x == 1; });
-
-  displayDuringProcess = false;
-  ASSERT_TRUE(Load(path));
-  EXPECT_EQ(view.shownFiles.size(), 1u);
-  EXPECT_EQ(view.renders, 0);
-
-  ClearRecords();
-  displayDuringProcess = true;
-  ASSERT_TRUE(Load(path));
-  const auto shown = std::find(journal.begin(), journal.end(), "show: " + InTemp("temp2.tif"));
-  const auto rendered = std::find(journal.begin(), journal.end(), "render");
-  ASSERT_NE(rendered, journal.end());
-  EXPECT_LT(shown, rendered);
+// Files already in Temp, display copies included, stay as they are whatever
+// kind of page is loaded.
+TEST_F(PageLoadingTest, LeavesWhatIsInTempAlone) {
+  WriteBytes(temp + "temp.tif", "an earlier TIFF copy");
+  WriteBytes(temp + "temp2.tif", "an earlier copy");
+  const InkPattern ink = [](int x, int) { return x == 1; };
+  for (const auto& [name, format, storage] :
+       {std::tuple{"one.png", FIF_PNG, Storage::MinIsBlack},
+        std::tuple{"two.bmp", FIF_BMP, Storage::MinIsBlack},
+        std::tuple{"black.tif", FIF_TIFF, Storage::MinIsBlack},
+        std::tuple{"white.tif", FIF_TIFF, Storage::MinIsWhite}}) {
+    const std::string path = WritePage(name, format, {.storage = storage}, ink);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    ExpectGridShows(loaded->image, 37, 21, ink);
+  }
+  EXPECT_EQ(ReadBytes(temp + "temp.tif"), "an earlier TIFF copy");
+  EXPECT_EQ(ReadBytes(temp + "temp2.tif"), "an earlier copy");
 }
 
-TEST_F(PageLoaderTest, DisplayCopyIsReplacedByTheNextPage) {
-  const InkPattern first = [](int x, int) { return x == 1; };
-  const InkPattern second = [](int, int y) { return y == 2; };
-  ASSERT_TRUE(Load(WritePage("one.png", FIF_PNG, {}, first)));
-  ASSERT_TRUE(Load(WritePage("two.bmp", FIF_BMP, {}, second)));
-
-  ExpectLooksLikePage(InTemp("temp2.tif"), 37, 21, second);
-}
-
-// A display copy that cannot be written costs the view, not the page.
-TEST_F(PageLoaderTest, UnwritableDisplayCopyIsNotReported) {
-  fs::remove_all(folders.Temp);
+// Loading needs no Temp folder and makes none.
+TEST_F(PageLoadingTest, LoadsWithoutATempFolder) {
+  fs::remove_all(temp);
   const InkPattern ink = [](int x, int) { return x == 1; };
   const std::string path = WritePage("p.png", FIF_PNG, {}, ink);
 
-  ASSERT_TRUE(Load(path));
+  const Loaded loaded = Load(path);
 
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_TRUE(prompt.boxes.empty());
-  EXPECT_EQ(view.CurrentFile(), InTemp("temp2.tif"));
-  ExpectGridShows(page.image, 37, 21, ink);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  ExpectGridShows(loaded->image, 37, 21, ink);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// ---- The next page ----------------------------------------------------------------------
+
+// The decoder works on the next page while this one is read; what it makes
+// of it is taken by that page's own load, and never affects this one.
+class NextPage : public PageLoadingTest {
+ protected:
+  NextPage() { ConfigureImageDecoding({MARKWISE_DECODE}); }
+  ~NextPage() override { ConfigureImageDecoding({}); }
+};
+
+TEST_F(NextPage, EachPageLoadsAsItself) {
+  const InkPattern firstInk = [](int x, int) { return x == 1; };
+  const InkPattern secondInk = [](int, int y) { return y == 2; };
+  const std::string first = WritePage("first.png", FIF_PNG, {}, firstInk);
+  const std::string second =
+      WritePage("second.tif", FIF_TIFF, {.width = 40, .storage = Storage::MinIsWhite}, secondInk);
+
+  LoadOptions options = Named("first.png");
+  options.nextFile = second;
+  const Loaded loadedFirst = Load(first, options);
+  const Loaded loadedSecond = Load(second, Named("second.tif"));
+
+  ASSERT_TRUE(loadedFirst.ok()) << loadedFirst.error().LogLine("first.png");
+  ExpectGridShows(loadedFirst->image, 37, 21, firstInk);
+  ASSERT_TRUE(loadedSecond.ok()) << loadedSecond.error().LogLine("second.tif");
+  ExpectGridShows(loadedSecond->image, 40, 21, secondInk);
+}
+
+// A next page that is no page, or is gone, is that page's load's business.
+TEST_F(NextPage, ANextFileThatCannotBeLoadedChangesNothing) {
+  const InkPattern ink = [](int x, int) { return x == 1; };
+  const std::string path = WritePage("page.bmp", FIF_BMP, {}, ink);
+  WriteBytes(InProcessIn("notes.txt"), "not a page");
+  for (const std::string next : {InProcessIn("notes.txt"), InProcessIn("gone.tif"), path}) {
+    LoadOptions options;
+    options.nextFile = next;
+    const Loaded loaded = Load(path, options);
+    ASSERT_TRUE(loaded.ok()) << next;
+    ExpectGridShows(loaded->image, 37, 21, ink);
+  }
+  ExpectRefused(Load(InProcessIn("gone.tif")), InProcessIn("gone.tif"), kNotBitmap);
 }
 
 TEST(PageFormatOf, RecognisesSixExtensionsInAnyCase) {
