@@ -1,5 +1,7 @@
 #include "decode/descriptor_decoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -107,6 +109,22 @@ bool EndsTooSoon(FREE_IMAGE_FORMAT format, const Source& file) {
   return (format == FIF_JPEG || format == FIF_PCX) && file.readPastEnd;
 }
 
+// The image library gives every one-bit PCX the colours black, white, but the
+// file's header holds the two colours its writer meant (white, black from
+// some scanners). Where the header's two differ, they are the page's.
+void TakePcxHeaderColours(FIBITMAP* bitmap, Source& file) {
+  RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  if (palette == nullptr || FreeImage_GetBPP(bitmap) != 1) return;
+  std::array<unsigned char, 6> colours{};
+  if (!file.file.Seek(16, SEEK_SET) || file.file.Read(colours.data(), 1, 6) != 6) return;
+  if (std::equal(colours.begin(), colours.begin() + 3, colours.begin() + 3)) return;
+  for (std::size_t entry = 0; entry < 2; ++entry) {
+    palette[entry].rgbRed = colours[3 * entry];
+    palette[entry].rgbGreen = colours[3 * entry + 1];
+    palette[entry].rgbBlue = colours[3 * entry + 2];
+  }
+}
+
 DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
   const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
   const bool headerOnly = (request.flags & FIF_LOAD_NOPIXELS) != 0;
@@ -133,6 +151,7 @@ DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
     result.reply = FailureReply(DecodeStatus::OverPixelLimit, width, height);
     return result;
   }
+  if (format == FIF_PCX) TakePcxHeaderColours(result.bitmap.get(), file);
   result.reply = ReplyDescribing(result.bitmap.get());
   return result;
 }

@@ -76,10 +76,12 @@ inline bool SaveAs(FIBITMAP* page, FREE_IMAGE_FORMAT format, const std::string& 
 
 // A PCX file (version 5, one plane, run-length coded), which the image
 // library reads but cannot write. One bit: a set bit is paper, as the
-// two-entry header palette black, white says. Eight bits: a grey palette
-// after the pixels, ink 0 and paper 255.
+// two-entry header palette black, white says (MinIsBlack), or ink under the
+// palette white, black (MinIsWhite). Eight bits: a grey palette after the
+// pixels, ink 0 and paper 255.
 inline std::string PcxBytes(int width, int height, int bpp, const InkPattern& ink, int dpiX = 300,
-                            int dpiY = 300) {
+                            int dpiY = 300, Storage storage = Storage::MinIsBlack) {
+  const bool whiteFirst = bpp == 1 && storage == Storage::MinIsWhite;
   std::string data(128, '\0');
   auto put16 = [&data](std::size_t at, int value) {
     data[at] = static_cast<char>(value & 0xFF);
@@ -93,16 +95,19 @@ inline std::string PcxBytes(int width, int height, int bpp, const InkPattern& in
   put16(10, height - 1);
   put16(12, dpiX);
   put16(14, dpiY);
-  data[16 + 3] = data[16 + 4] = data[16 + 5] = static_cast<char>(0xFF);  // entry 1 white
+  const std::size_t white = whiteFirst ? 16 : 16 + 3;
+  data[white] = data[white + 1] = data[white + 2] = static_cast<char>(0xFF);
   data[65] = 1;                                                          // planes
   const int bytesPerLine = ((width * bpp + 7) / 8 + 1) & ~1;
   put16(66, bytesPerLine);
   put16(68, bpp == 8 ? 2 : 1);
   for (int y = 0; y < height; ++y) {
-    std::vector<unsigned char> row(static_cast<std::size_t>(bytesPerLine), bpp == 1 ? 0xFF : 0);
+    std::vector<unsigned char> row(static_cast<std::size_t>(bytesPerLine),
+                                   bpp == 1 && !whiteFirst ? 0xFF : 0);
     for (int x = 0; x < width; ++x) {
-      if (bpp == 1 && ink(x, y))
-        row[static_cast<std::size_t>(x / 8)] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+      const auto bit = static_cast<unsigned char>(0x80 >> (x % 8));
+      if (bpp == 1 && ink(x, y) && !whiteFirst) row[static_cast<std::size_t>(x / 8)] &= ~bit;
+      if (bpp == 1 && ink(x, y) && whiteFirst) row[static_cast<std::size_t>(x / 8)] |= bit;
       if (bpp == 8) row[static_cast<std::size_t>(x)] = ink(x, y) ? 0 : 255;
     }
     for (std::size_t i = 0; i < row.size();) {

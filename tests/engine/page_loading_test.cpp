@@ -30,8 +30,6 @@ struct Refusal {
   bool tellsOperator;
 };
 const Refusal kNotBitmap{PageErrorKind::NotBitmap, "Image not in bitmap format", true};
-const Refusal kTooManyColours{PageErrorKind::TooManyColours,
-                              "Unable to process since image has more than 2 colors", true};
 const Refusal kUnrecognized{PageErrorKind::UnrecognizedType, "Unrecognized File type", false};
 
 // Single pixels at the corners, a block and a diagonal: any slip of a row,
@@ -84,7 +82,8 @@ class PageLoadingTest : public ::testing::Test {
                         const InkPattern& ink) const {
     const std::string path = InProcessIn(name);
     if (format == FIF_PCX) {
-      WriteBytes(path, PcxBytes(drawing.width, drawing.height, drawing.bpp, ink));
+      WriteBytes(path, PcxBytes(drawing.width, drawing.height, drawing.bpp, ink, 300, 300,
+                                drawing.storage));
     } else {
       const FiBitmap bitmap = DrawPage(drawing, ink);
       EXPECT_TRUE(SaveAs(bitmap.get(), format, path)) << path;
@@ -178,49 +177,53 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptCase{"grey.gif", FIF_GIF, 8, Storage::MinIsBlack},
                       AcceptCase{"page.bmp", FIF_BMP, 1, Storage::MinIsBlack},
                       AcceptCase{"red.bmp", FIF_BMP, 1, Storage::RedPalette},
-                      AcceptCase{"page.pcx", FIF_PCX, 1, Storage::MinIsBlack}));
+                      AcceptCase{"page.pcx", FIF_PCX, 1, Storage::MinIsBlack},
+                      // One bit with white as entry 0: ink is the darker entry
+                      // whatever the order, never a negative.
+                      AcceptCase{"white-first.bmp", FIF_BMP, 1, Storage::MinIsWhite},
+                      AcceptCase{"white-first.png", FIF_PNG, 1, Storage::MinIsWhite},
+                      AcceptCase{"white-first.gif", FIF_GIF, 1, Storage::MinIsWhite},
+                      AcceptCase{"white-first.pcx", FIF_PCX, 1, Storage::MinIsWhite},
+                      // Grey and colour scans of every type are reduced as
+                      // PNG and JPEG pages are.
+                      AcceptCase{"grey.tif", FIF_TIFF, 8, Storage::MinIsBlack},
+                      AcceptCase{"colour.tif", FIF_TIFF, 24, Storage::MinIsBlack},
+                      AcceptCase{"grey.bmp", FIF_BMP, 8, Storage::MinIsBlack},
+                      AcceptCase{"colour.bmp", FIF_BMP, 24, Storage::MinIsBlack},
+                      AcceptCase{"grey.pcx", FIF_PCX, 8, Storage::MinIsBlack}));
 
-// ---- Pages refused for their colours or their pixel type --------------------------------
+// ---- Pages of more than eight bits a sample ---------------------------------------------
 
-struct RefuseCase {
-  const char* name;
-  FREE_IMAGE_FORMAT format;
-  int bpp;
-};
-
-std::ostream& operator<<(std::ostream& out, const RefuseCase& c) {
-  return out << c.name << " at " << c.bpp << " bits";
-}
-
-class MoreThanTwoColours : public PageLoadingTest,
-                           public ::testing::WithParamInterface<RefuseCase> {};
-
-// TIFF, BMP and PCX are never reduced to two colours.
-TEST_P(MoreThanTwoColours, RefusedWithTheOperatorTold) {
-  const RefuseCase& c = GetParam();
-  const PageDrawing drawing{.width = 37, .height = 21, .bpp = c.bpp};
-  const InkPattern ink = [&](int x, int y) { return FinePattern(x, y, 37, 21); };
-  const std::string path = WritePage(c.name, c.format, drawing, ink);
-
-  ExpectRefused(Load(path), path, kTooManyColours);
-  EXPECT_TRUE(TempIsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, MoreThanTwoColours,
-                         ::testing::Values(RefuseCase{"grey.tif", FIF_TIFF, 8},
-                                           RefuseCase{"colour.tif", FIF_TIFF, 24},
-                                           RefuseCase{"grey.bmp", FIF_BMP, 8},
-                                           RefuseCase{"colour.bmp", FIF_BMP, 24},
-                                           RefuseCase{"grey.pcx", FIF_PCX, 8}));
-
-TEST_F(PageLoadingTest, SixteenBitAndFloatTiffsAreNotBitmaps) {
-  for (const FREE_IMAGE_TYPE type : {FIT_UINT16, FIT_FLOAT}) {
-    const FiBitmap deep(FreeImage_AllocateT(type, 12, 5));
+// Sixteen-bit grey and colour scans are reduced through eight bits; samples
+// that are not whole numbers are no page.
+TEST_F(PageLoadingTest, SixteenBitTiffsAreReducedAndFloatTiffsAreNotBitmaps) {
+  constexpr int kWidth = 37;
+  constexpr int kHeight = 21;
+  const InkPattern ink = [](int x, int y) { return FinePattern(x, y, kWidth, kHeight); };
+  for (const FREE_IMAGE_TYPE type : {FIT_UINT16, FIT_RGB16}) {
+    const FiBitmap deep(FreeImage_AllocateT(type, kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+      BYTE* row = FreeImage_GetScanLine(deep.get(), kHeight - 1 - y);
+      for (int x = 0; x < kWidth; ++x) {
+        const WORD level = ink(x, y) ? 0x0800 : 0xF000;
+        if (type == FIT_UINT16) {
+          reinterpret_cast<WORD*>(row)[x] = level;
+        } else {
+          FIRGB16& pixel = reinterpret_cast<FIRGB16*>(row)[x];
+          pixel.red = pixel.green = pixel.blue = level;
+        }
+      }
+    }
     const std::string path = InProcessIn("deep.tif");
     ASSERT_TRUE(FreeImage_Save(FIF_TIFF, deep.get(), path.c_str(), 0));
-
-    ExpectRefused(Load(path), path, kNotBitmap);
+    const Loaded loaded = Load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    ExpectGridShows(loaded->image, kWidth, kHeight, ink);
   }
+  const FiBitmap floating(FreeImage_AllocateT(FIT_FLOAT, 12, 5));
+  const std::string path = InProcessIn("float.tif");
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, floating.get(), path.c_str(), 0));
+  ExpectRefused(Load(path), path, kNotBitmap);
 }
 
 // ---- Files the library cannot decode ----------------------------------------------------

@@ -52,34 +52,63 @@ std::string ExplanationOf(const DecodedImage& decoded) {
   return notable ? decoded.reason : std::string();
 }
 
-// Turns a page whose stored 0 bit is ink into one whose set bit is ink. Only
-// one-bit pages are turned: a deeper one is refused before its bits are
-// used, and left as it is its display copy still shows the page, not a
-// negative of it.
-void InvertToInk(FIBITMAP* bitmap) {
-  if (FreeImage_GetBPP(bitmap) == 1) InvertBilevel(bitmap);
+// Rec. 601 luminance of a colour-map entry, times 1000.
+int Luminance(const RGBQUAD& colour) {
+  return colour.rgbRed * 299 + colour.rgbGreen * 587 + colour.rgbBlue * 114;
 }
 
-// Scanners' colour and grey pages become two colours: luminance 128 and above
-// is paper.
-FiBitmap ReduceToTwoColours(FiBitmap bitmap) {
-  if (FiBitmap reduced = ThresholdToBilevel(bitmap.get())) return reduced;
-  // Left as loaded, the checks refuse it in words the operator understands.
-  return bitmap;
+// A one-bit page whose entry 1 is the darker of its two colours: its set bit
+// is already ink. Scanners write both orders, and a page read the wrong way
+// round is a negative whose every bubble reads filled.
+bool SetBitIsDarker(FIBITMAP* bitmap) {
+  const RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  return palette != nullptr && Luminance(palette[1]) < Luminance(palette[0]);
 }
 
-// A TIFF whose type keeps its bits is taken as it is; others are turned so
-// that ink is the set bit. The type is that of the file's first page, which
-// is the page just decoded.
+// Sixteen-bit grey and colour samples as eight-bit grey or 24/32-bit colour,
+// which the threshold takes; null for floating-point or complex samples.
+FiBitmap ToStandardDepth(FIBITMAP* bitmap) {
+  switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT16:
+      return FiBitmap(FreeImage_ConvertTo8Bits(bitmap));  // the high byte of each sample
+    case FIT_RGB16:
+      return FiBitmap(FreeImage_ConvertTo24Bits(bitmap));
+    case FIT_RGBA16:
+      return FiBitmap(FreeImage_ConvertTo32Bits(bitmap));
+    default:
+      return nullptr;
+  }
+}
+
+// Grey and colour pages become two colours: luminance 128 and above is paper,
+// and ink is the set bit.
+FiBitmap ReduceToInk(FIBITMAP* bitmap) {
+  FiBitmap standard;
+  if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+    standard = ToStandardDepth(bitmap);
+    if (!standard) return nullptr;
+    bitmap = standard.get();
+  }
+  FiBitmap reduced = ThresholdToBilevel(bitmap);
+  // The threshold's colour map is black, white: the clear bit is ink.
+  if (reduced) InvertBilevel(reduced.get());
+  return reduced;
+}
+
+// The page with one bit per pixel and ink as the set bit. A one-bit TIFF goes
+// by its photometric rule (its type code); any other one-bit page takes its
+// darker colour as ink. Deeper pages of every format are reduced. A page that
+// cannot be reduced is left as loaded, for the checks to refuse in words the
+// operator understands.
 FiBitmap PrepareBits(FiBitmap bitmap, FREE_IMAGE_FORMAT format) {
-  if (format == FIF_TIFF) {
-    if (!TypeCodeKeepsBits(TypeCodeOf(bitmap.get()))) InvertToInk(bitmap.get());
+  FIBITMAP* loaded = bitmap.get();
+  if (FreeImage_GetImageType(loaded) == FIT_BITMAP && FreeImage_GetBPP(loaded) == 1) {
+    const bool inkIsSet = format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(loaded))
+                                             : SetBitIsDarker(loaded);
+    if (!inkIsSet) InvertBilevel(loaded);
     return bitmap;
   }
-  if (format == FIF_JPEG || format == FIF_GIF || format == FIF_PNG) {
-    bitmap = ReduceToTwoColours(std::move(bitmap));
-  }
-  InvertToInk(bitmap.get());
+  if (FiBitmap reduced = ReduceToInk(loaded)) return reduced;
   return bitmap;
 }
 
