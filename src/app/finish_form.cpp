@@ -39,8 +39,8 @@ std::string ObstacleToMove(const MainWindow& window, const std::string& image,
 
 bool FinishForm(MainWindow& window, const std::string& destination) {
   FormReview& review = window.review;
-  if (!review.Opened || !review.root) return false;
-  const std::string image = review.root.attribute("Image").value();
+  if (!review.Opened || !review.session.Loaded()) return false;
+  const std::string image = review.session.Image();
   const bool accept = destination == window.folders.ProcessFinal;
   const std::string verb = accept ? "accepted" : "rejected";
   std::string obstacle = ObstacleToMove(window, image, destination);
@@ -63,7 +63,6 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
   window.screen.ImgEdit1.ClearView();
   window.screen.lvwSettings.Clear();
   ReleaseForm(review);
-  window.state.FormDirty = false;
   window.toolBars.HideFormCommands();
   return true;
 }

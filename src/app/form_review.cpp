@@ -16,7 +16,6 @@
 #include "engine/analysis/form_classification.h"
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/mark_reading.h"
-#include "engine/analysis/numeric.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 #include "engine/storage/settings.h"
@@ -63,13 +62,36 @@ std::string BubbleKey(std::int32_t k) {
   return std::string(kBubbleKeyPrefix) + std::to_string(k);
 }
 
-// The "Val" column read as a number: anything but 0 is marked.
-bool ValMarked(const KeyedList& list, std::string_view key) {
-  return LeadingNumber(list.SubItemText(key, 2)) != 0;
+std::string CheckedText(std::int32_t marked, std::int32_t entries) {
+  return "Checked:" + std::to_string(marked) + " of " + std::to_string(entries);
 }
 
-std::string CheckedText(std::int16_t marked, int entries) {
-  return "Checked:" + std::to_string(marked) + " of " + std::to_string(entries);
+// Draws the mark bubble k shows over the bubble's square at the view's present
+// zoom and scroll, in the marked or unmarked style, as the only mark of group k.
+void DrawShownMark(MainWindow& window, std::int32_t k) {
+  const FormReview& review = window.review;
+  const Profile* profile = ReviewedProfile(window);
+  const ReviewMark* mark = review.session.ShownAt(k);
+  if (profile == nullptr || mark == nullptr || k >= UsableBubbleCount(*profile)) return;
+  const OmrBubble& bubble = profile->Verariz[static_cast<std::size_t>(k)];
+  PageView& view = window.screen.ImgEdit1;
+  const MarkSquare square =
+      BubbleMarkSquare(bubble, ReviewScaleOf(review.resolution, *profile), mark->shift,
+                       review.imageHeight, view.Zoom(), view.ScrollX(), view.ScrollY());
+  const std::string group = std::to_string(k);
+  view.SelectTool(mark->checked ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle);
+  view.DeleteGroup(group);
+  view.StartGroup(group);
+  view.UseGroup(group);
+  view.DrawMark(square.left, square.top, square.width, square.height);
+}
+
+// Bubble k's entry shows its mark's value, and the page its circle.
+void ShowBubble(MainWindow& window, std::int32_t k) {
+  const ReviewMark* mark = window.review.session.ShownAt(k);
+  if (mark == nullptr) return;
+  window.screen.lvwSettings.SetSubItemText(BubbleKey(k), 2, mark->checked ? "1" : "0");
+  DrawShownMark(window, k);
 }
 
 void ShowFormStatus(MainWindow& window, std::string_view profileName) {
@@ -97,15 +119,16 @@ std::string PrepareViewFile(const MainWindow& window, const std::string& imagePa
 bool LoadFormPage(MainWindow& window) {
   FormReview& review = window.review;
   const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
-  const Expected<pugi::xml_node> root = LoadReviewDocument(path, review.document);
+  pugi::xml_document document;
+  const Expected<pugi::xml_node> root = LoadReviewDocument(path, document);
   if (!root) {
-    review.root = pugi::xml_node();
+    review.session.Close();
     ReportReviewProblem(window, "Review: " + root.error());
     return false;
   }
-  review.root = *root;
-  review.imagePath = window.folders.ProcessOut + review.root.attribute("Image").value();
-  review.viewFile = PrepareViewFile(window, review.imagePath);
+  review.session.Load(std::move(document), path);
+  const std::string imagePath = review.session.ImagePath();
+  review.viewFile = PrepareViewFile(window, imagePath);
   PageView& view = window.screen.ImgEdit1;
   view.ShowFile(review.viewFile);
   if (!RegularFileExists(review.viewFile)) {
@@ -116,7 +139,7 @@ bool LoadFormPage(MainWindow& window) {
     return false;
   }
   review.imageHeight = view.ImageHeight();
-  review.resolution = PageResolutionOf(review.imagePath);
+  review.resolution = PageResolutionOf(imagePath);
   view.SetZoom(100);
   view.Render();
   window.toolBars.EnableViewCommands();
@@ -127,7 +150,7 @@ bool LoadFormPage(MainWindow& window) {
 bool SelectFormProfile(MainWindow& window) {
   FormReview& review = window.review;
   review.ProfileComboGuard = true;
-  const std::string profile = review.root.attribute("Profile").value();
+  const std::string profile = review.session.ProfileName();
   if (!window.screen.cboProfiles.SelectText(profile)) {
     const PromptAnswer answer = window.screen.MsgBox.Ask(
         "The profile " + profile +
@@ -148,17 +171,17 @@ void PrepareBubbleList(KeyedList& list) {
   list.Clear();
 }
 
-// Draws and lists every bubble of the profile that the result file has an
-// entry for; asks once what to do about the others.
+// Shows every bubble of the profile that the result has a mark for: the
+// session first, then its entry and its circle. Asks once what to do about the
+// others.
 MarksOutcome ShowFormMarks(MainWindow& window, const Profile& profile) {
-  FormReview& review = window.review;
+  ReviewSession& session = window.review.session;
   KeyedList& list = window.screen.lvwSettings;
   std::optional<PromptAnswer> changed;
   const std::int32_t count = UsableBubbleCount(profile);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::string& name = profile.Verariz[static_cast<std::size_t>(k)].Name;
-    const auto state = review.MarkStates.find(name);
-    if (state == review.MarkStates.end() || !review.MarkShifts.contains(name)) {
+    if (!session.Show(k, name)) {
       if (!changed) {
         changed = window.screen.MsgBox.Ask(
             "The profile has changed. Re-evaluate using the new profile?\r\nSelecting No would "
@@ -167,20 +190,15 @@ MarksOutcome ShowFormMarks(MainWindow& window, const Profile& profile) {
       }
       if (*changed == PromptAnswer::Yes) return MarksOutcome::Reevaluate;
       if (*changed != PromptAnswer::No) return MarksOutcome::Cancelled;
-      ++review.SkippedCount;
       continue;
     }
-    const bool marked = state->second == "1";
-    if (marked) ++review.MarkedCount;
-    const std::string key = BubbleKey(k);
-    list.AddItem(list.ItemCount() + 1, key, name);
-    list.SetSubItemText(key, 2, marked ? "1" : "0");
-    RedrawBubbleMark(window, k, marked);
+    list.AddItem(list.ItemCount() + 1, BubbleKey(k), name);
+    ShowBubble(window, k);
   }
   return MarksOutcome::Shown;
 }
 
-void FinishOpening(MainWindow& window, std::string_view profileName) {
+void FinishOpening(MainWindow& window, const Profile& profile) {
   FormReview& review = window.review;
   KeyedList& list = window.screen.lvwSettings;
   PageView& view = window.screen.ImgEdit1;
@@ -194,27 +212,28 @@ void FinishOpening(MainWindow& window, std::string_view profileName) {
   view.SelectTool(MarkTool::Select);
   window.toolBars.ShowFormCommands(true);
   review.Opened = true;
-  ShowFormStatus(window, profileName);
-  std::string counts = CheckedText(review.MarkedCount, list.ItemCount());
-  if (review.SkippedCount > 0) counts += " Skip:" + std::to_string(review.SkippedCount);
+  ShowFormStatus(window, profile.Name);
+  const std::int32_t shown = review.session.ShownCount();
+  std::string counts = CheckedText(review.session.CheckedCount(), shown);
+  const std::int32_t skipped = UsableBubbleCount(profile) - shown;
+  if (skipped > 0) counts += " Skip:" + std::to_string(skipped);
   window.screen.StatusBar1.SetPanelText("ElapsedTime", counts);
 }
 
 // The shifts a re-reading uses: those the last classification left for the
-// profile. Before any classification the result file's own shifts stand in
-// when it was read with this profile, since they were measured on this page.
+// profile. Before any classification the result's own shifts stand in when it
+// was read with this profile, since they were measured on this page.
 ProfileMatch MatchForReading(const MainWindow& window, const Profile& profile) {
   const auto index = static_cast<std::size_t>(window.review.ProfileIndex);
   if (index < window.matches.size()) return window.matches[index];
   ProfileMatch match;
-  const pugi::xml_node root = window.review.root;
-  if (root && profile.Name != root.attribute("Profile").value()) return match;
+  const ReviewSession& session = window.review.session;
+  if (profile.Name != session.ProfileName()) return match;
   for (std::int32_t k = 0; k < UsableBubbleCount(profile); ++k) {
-    const auto shift =
-        window.review.MarkShifts.find(profile.Verariz[static_cast<std::size_t>(k)].Name);
-    match.verariZhifts.push_back(shift == window.review.MarkShifts.end() ? Shift{} : shift->second);
+    const ReviewMark* mark = session.Named(profile.Verariz[static_cast<std::size_t>(k)].Name);
+    match.verariZhifts.push_back(mark == nullptr ? Shift{} : mark->shift);
   }
-  if (root) match.confidence = RoundToInt16(LeadingNumber(root.attribute("Confidence").value()));
+  match.confidence = session.Confidence();
   return match;
 }
 
@@ -228,35 +247,10 @@ void ClearShownMarks(MainWindow& window) {
   }
 }
 
-// Takes the result file just written over as the form's.
-bool TakeWrittenResult(MainWindow& window, const std::string& path) {
-  FormReview& review = window.review;
-  const Expected<pugi::xml_node> root = LoadReviewDocument(path, review.document);
-  if (!root) {
-    ReleaseForm(review);
-    ReportReviewProblem(window, "Review: " + root.error());
-    return false;
-  }
-  review.root = *root;
-  review.MarkStates = MarkStates(review.root);
-  review.MarkShifts = ReviewMarkShifts(review.root);
-  review.MarkedCount = 0;
-  for (const auto& [name, checked] : review.MarkStates) {
-    if (checked == "1") ++review.MarkedCount;
-  }
-  review.SkippedCount = 0;
-  review.MarksShown = true;
-  window.state.FormDirty = false;
-  return true;
-}
-
 }  // namespace
 
 void ReleaseForm(FormReview& review) {
-  review.document.reset();
-  review.root = pugi::xml_node();
-  review.MarkStates.clear();
-  review.MarkShifts.clear();
+  review.session.Close();
   review.MarksShown = false;
   review.Opened = false;
 }
@@ -298,15 +292,10 @@ void OpenFormForReview(MainWindow& window, std::string_view itemKey) {
       position > 0 ? reviewList.ItemText(position) : std::string(itemKey) + ".xml";
   if (!LoadFormPage(window) || !SelectFormProfile(window)) return;
 
-  review.MarkStates = MarkStates(review.root);
-  review.MarkShifts = ReviewMarkShifts(review.root);
-  const std::string profileName = window.screen.cboProfiles.SelectedText();
-  review.ProfileIndex = ProfileIndexOf(window.profiles, profileName);
+  review.ProfileIndex = ProfileIndexOf(window.profiles, window.screen.cboProfiles.SelectedText());
   const Profile* profile = ReviewedProfile(window);
   if (profile == nullptr) return;
   PrepareBubbleList(window.screen.lvwSettings);
-  review.MarkedCount = 0;
-  review.SkippedCount = 0;
   switch (ShowFormMarks(window, *profile)) {
     case MarksOutcome::Reevaluate:
       ReevaluateForm(window);
@@ -320,21 +309,22 @@ void OpenFormForReview(MainWindow& window, std::string_view itemKey) {
       break;
   }
   review.MarksShown = true;
-  FinishOpening(window, profileName);
+  FinishOpening(window, *profile);
 }
 
 bool ReadFormAgain(MainWindow& window) {
   FormReview& review = window.review;
   const Profile* profile = ReviewedProfile(window);
-  if (profile == nullptr || !review.root) return false;
+  if (profile == nullptr || !review.session.Loaded()) return false;
   const ProfileMatch match = MatchForReading(window, *profile);
-  const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
-  window.page.currentPageName = review.imagePath;
-  window.screen.StatusBar1.SetPanelText("Message", FileNameOf(review.imagePath));
-  Expected<Page, PageError> page = LoadPage(review.imagePath);
+  const std::string path = review.session.ResultPath();
+  const std::string imagePath = review.session.ImagePath();
+  window.page.currentPageName = imagePath;
+  window.screen.StatusBar1.SetPanelText("Message", FileNameOf(imagePath));
+  Expected<Page, PageError> page = LoadPage(imagePath);
   // A page that cannot be read leaves the form as it was, with the reason told.
   if (!page) {
-    window.processLog.Write(page.error().LogLine(review.imagePath), true);
+    window.processLog.Write(page.error().LogLine(imagePath), true);
     if (page.error().TellsOperator()) {
       window.screen.MsgBox.Ask(page.error().Message(), "", PromptButtons::Ok);
     }
@@ -358,7 +348,19 @@ bool ReadFormAgain(MainWindow& window) {
   }
   window.screen.lvwReview.SetSubItemText(BaseNameOf(window.state.ReviewFileName), 2,
                                          std::to_string(result.confidence));
-  return TakeWrittenResult(window, path);
+  // The reading listed and drew its mark k as bubble k.
+  review.session.Take(result, path);
+  review.session.ShowInOrder();
+  review.MarksShown = true;
+  return true;
+}
+
+void TakeRunResult(MainWindow& window, const std::string& resultPath, const FormResult& result) {
+  FormReview& review = window.review;
+  if (!review.session.Loaded() || resultPath != review.session.ResultPath()) return;
+  review.session.Take(result, resultPath);
+  review.MarksShown = false;
+  review.Opened = false;
 }
 
 bool ReevaluateForm(MainWindow& window) {
@@ -375,9 +377,10 @@ bool ReevaluateForm(MainWindow& window) {
 
 bool ReturnFormToInput(MainWindow& window) {
   FormReview& review = window.review;
-  const std::string image = FileNameOf(review.imagePath);
+  const std::string imagePath = review.session.ImagePath();
+  const std::string image = FileNameOf(imagePath);
   const Status moved =
-      MoveFile(review.imagePath, window.folders.ProcessIn + image, ExistingTarget::Replace);
+      MoveFile(imagePath, window.folders.ProcessIn + image, ExistingTarget::Replace);
   if (!moved) {
     ReportReviewProblem(window, "Review: Image [" + image +
                                     "] could not be sent back to ProcessIn. " + moved.error());
@@ -392,60 +395,29 @@ bool ReturnFormToInput(MainWindow& window) {
         false);
   }
   ReleaseForm(review);
-  window.state.FormDirty = false;
   // As two clicks of "Review": out of review mode and in again, which reloads the list.
   SwitchReviewMode(window);
   SwitchReviewMode(window);
   return true;
 }
 
-void RedrawBubbleMark(MainWindow& window, std::int32_t k, bool marked) {
-  const FormReview& review = window.review;
-  const Profile* profile = ReviewedProfile(window);
-  if (profile == nullptr || k < 0 || k >= UsableBubbleCount(*profile)) return;
-  const OmrBubble& bubble = profile->Verariz[static_cast<std::size_t>(k)];
-  const auto shift = review.MarkShifts.find(bubble.Name);
-  PageView& view = window.screen.ImgEdit1;
-  const MarkSquare square =
-      BubbleMarkSquare(bubble, ReviewScaleOf(review.resolution, *profile),
-                       shift == review.MarkShifts.end() ? Shift{} : shift->second,
-                       review.imageHeight, view.Zoom(), view.ScrollX(), view.ScrollY());
-  const std::string group = std::to_string(k);
-  view.SelectTool(marked ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle);
-  view.DeleteGroup(group);
-  view.StartGroup(group);
-  view.UseGroup(group);
-  view.DrawMark(square.left, square.top, square.width, square.height);
-}
-
 void ToggleMark(MainWindow& window) {
   FormReview& review = window.review;
   if (!window.state.ReviewMode || !review.MarksShown) return;
-  KeyedList& list = window.screen.lvwSettings;
-  const std::string key = list.SelectedKey();
-  const std::optional<std::int32_t> k = BubbleIndexOfKey(key);
-  if (!k) return;
-  const bool wasMarked = ValMarked(list, key);
-  const std::string now = wasMarked ? "0" : "1";
-  list.SetSubItemText(key, 2, now);
-  review.MarkStates[list.ItemText(list.FindItem(key))] = now;
-  review.MarkedCount = static_cast<std::int16_t>(review.MarkedCount + (wasMarked ? -1 : 1));
-  RedrawBubbleMark(window, *k, !wasMarked);
-  window.state.FormDirty = true;
+  const std::optional<std::int32_t> k = BubbleIndexOfKey(window.screen.lvwSettings.SelectedKey());
+  if (!k || !review.session.Toggle(*k)) return;
+  for (const std::int32_t j : review.session.BubblesShowingMarkOf(*k)) ShowBubble(window, j);
   window.state.Editor.SelectMode = true;
   window.screen.ImgEdit1.SelectTool(MarkTool::Select);
-  window.screen.StatusBar1.SetPanelText("ElapsedTime",
-                                        CheckedText(review.MarkedCount, list.ItemCount()));
+  window.screen.StatusBar1.SetPanelText(
+      "ElapsedTime", CheckedText(review.session.CheckedCount(), review.session.ShownCount()));
 }
 
 void RestoreMovedMark(MainWindow& window, std::string_view group) {
   if (!window.state.ReviewMode || !window.review.MarksShown) return;
   const std::optional<std::int32_t> k = NumberOf(group);
-  if (!k) return;
-  const std::string key = BubbleKey(*k);
-  const KeyedList& list = window.screen.lvwSettings;
-  if (list.FindItem(key) == 0) return;
-  RedrawBubbleMark(window, *k, ValMarked(list, key));
+  if (!k || window.review.session.ShownAt(*k) == nullptr) return;
+  DrawShownMark(window, *k);
   window.state.Editor.SelectMode = true;
   window.screen.ImgEdit1.SelectTool(MarkTool::Select);
 }

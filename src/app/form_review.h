@@ -1,14 +1,13 @@
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/review_mark_square.h"
-#include "engine/formats/form_result.h"
+#include "app/review_session.h"
 #include "engine/analysis/profile.h"
+#include "engine/formats/form_result.h"
 
 namespace markwise {
 
@@ -16,21 +15,18 @@ struct MainWindow;
 
 // The one form open in review, and the review list's count of reviewed forms.
 struct FormReview {
-  pugi::xml_document document;   // the result file's tree; saving edits and writes it
-  pugi::xml_node root;           // the document's first node
-  std::string imagePath;         // ProcessOut + the root's Image
+  // formDirty: the window's flag of the form's unsaved corrections.
+  explicit FormReview(bool& formDirty) : session(formDirty) {}
+
+  ReviewSession session;         // the open form's result, which the list and the view show
   std::string viewFile;          // what the page view shows: the image or a TIFF copy of it
   std::int32_t imageHeight = 0;  // H, of the image the view shows
   PageResolution resolution;     // of the page image file
-  MarkStateTable MarkStates;     // Checked text by bubble name
-  MarkShiftTable MarkShifts;     // Shift by bubble name
   std::int32_t ProfileIndex = -1;
-  std::int16_t MarkedCount = 0;
-  std::int16_t SkippedCount = 0;
   bool ProfileComboGuard = false;  // the review itself is selecting in cboProfiles
 
-  // The document's marks are drawn and listed, so a toggle and a save act on
-  // this form; off while a form is opening and after it is finished.
+  // The session's marks are drawn and listed, so a toggle acts on this form;
+  // off while a form is opening and after it is finished.
   bool MarksShown = false;
   // The opening completed: the form can be saved, accepted and rejected.
   bool Opened = false;
@@ -39,7 +35,8 @@ struct FormReview {
   bool SystemTicking = false;      // the review itself is setting a tick in lvwReview
 };
 
-// No form is open any more; the review list and its count stay.
+// No form is open any more and nothing is unsaved; the review list and its
+// count stay.
 void ReleaseForm(FormReview& review);
 
 // A problem the operator must know of: the process log (echoed in the status
@@ -61,10 +58,15 @@ bool ReevaluateForm(MainWindow& window);
 // Reads the open form's page again against the profile at ProfileIndex with
 // DisplayDuringProcess on for the reading only, draws and lists the marks,
 // writes the form's result file anew (not reviewed) and takes the written
-// result over as the form's. Corrections not saved are dropped with the old
+// result over as the session's. Corrections not saved are dropped with the old
 // result. False when the page could not be read or the file not written; the
-// operator has been told.
+// operator has been told, and the session is as it was.
 bool ReadFormAgain(MainWindow& window);
+
+// A result file the process run wrote: when it is the open form's, it
+// replaces the session's content. The run has used the view and the bubble
+// list, so the form shows no marks and must be opened again to be finished.
+void TakeRunResult(MainWindow& window, const std::string& resultPath, const FormResult& result);
 
 // The profile the form is shown with, or null when there is none.
 const Profile* ReviewedProfile(const MainWindow& window);
@@ -77,14 +79,11 @@ std::int32_t ProfileIndexOf(const ProfileSet& profiles, std::string_view name);
 // the review list. Nothing is deleted unless the page has moved.
 bool ReturnFormToInput(MainWindow& window);
 
-// The double click on a bubble-list entry in review: the bubble's mark flips.
+// The double click on a bubble-list entry in review: the mark of the selected
+// entry's bubble flips in the session, then its "Val" and its circle show it.
 void ToggleMark(MainWindow& window);
 
 // A mark dragged in review goes back to its bubble's square.
 void RestoreMovedMark(MainWindow& window, std::string_view group);
-
-// Draws bubble k's mark over its square at the view's present zoom and scroll,
-// in the marked or unmarked style, as the only mark of group k.
-void RedrawBubbleMark(MainWindow& window, std::int32_t k, bool marked);
 
 }  // namespace markwise

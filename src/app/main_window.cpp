@@ -8,6 +8,7 @@ MainWindow::MainWindow(Screen& screenControls, AppSettings& appSettings, const C
       folders(WorkFoldersOf(appSettings.WorkDir)),
       profileLog(LogKind::Profile, folders.Log, clock, MessagePanel(&screenControls.StatusBar1)),
       processLog(LogKind::Process, folders.Log, clock, MessagePanel(&screenControls.StatusBar1)),
-      toolBars(screenControls.MainToolbar, screenControls.CfgToolBar) {}
+      toolBars(screenControls.MainToolbar, screenControls.CfgToolBar),
+      review(state.FormDirty) {}
 
 }  // namespace markwise

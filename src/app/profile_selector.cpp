@@ -19,7 +19,9 @@ void OnProfileFocusLost(MainWindow& window) {
 void OnProfileChosen(MainWindow& window) {
   FormReview& review = window.review;
   // Without a form whose result is loaded there is no page to read again.
-  if (review.ProfileComboGuard || !window.state.ReviewMode || !review.root) return;
+  if (review.ProfileComboGuard || !window.state.ReviewMode || !review.session.Loaded()) {
+    return;
+  }
   ComboBox& combo = window.screen.cboProfiles;
   combo.SetWidth(window.screen.lvwReview.Width());
   const std::string chosen = combo.SelectedText();
@@ -42,8 +44,8 @@ void OnProfileChosen(MainWindow& window) {
     }
     return;
   }
-  window.screen.StatusBar1.SetPanelText("Message",
-                                        FileNameOf(review.imagePath) + " [" + chosen + "]");
+  window.screen.StatusBar1.SetPanelText(
+      "Message", FileNameOf(review.session.ImagePath()) + " [" + chosen + "]");
 }
 
 }  // namespace markwise

@@ -195,6 +195,7 @@ bool CreateProfile(MainWindow& window) {
     LeaveNoProfileOpen(window);
     return false;
   }
+  window.state.ProfileActive = true;
   screen.chkActive.SetChecked(true);
 
   window.state.Editor.SelectMode = true;
@@ -224,7 +225,8 @@ bool LoadProfile(MainWindow& window) {
   window.state.Editor.AddCircleMode = false;
 
   ShowOpenedProfileStatus(window);
-  screen.chkActive.SetChecked(IsProfileActive(profile));
+  window.state.ProfileActive = IsProfileActive(profile);
+  screen.chkActive.SetChecked(window.state.ProfileActive);
   profile.SourceImagePath = ShownImageOf(window, profile.SourceImagePath);
   window.state.SourceImagePath = profile.SourceImagePath;
   screen.ImgEdit1.ShowFile(profile.SourceImagePath);
@@ -245,7 +247,7 @@ bool LoadProfile(MainWindow& window) {
 bool SaveProfile(MainWindow& window) {
   CurrentProfile& profile = window.current;
   const std::string profileName = BaseNameOf(profile.ProfileFilePath);
-  const Status saved = SaveProfile(profile, window.screen.chkActive.Checked());
+  const Status saved = SaveProfile(profile, window.state.ProfileActive);
   if (!saved) {
     ReportFailure(window, "Profile not saved: " + profileName + ": " + saved.error(),
                   "Profile " + profile.ProfileFilePath + " could not be saved: " + saved.error());
@@ -255,6 +257,15 @@ bool SaveProfile(MainWindow& window) {
   SetProfileDirty(window, false);
   BuildProfileStrip(window);
   return true;
+}
+
+void OnActiveClicked(MainWindow& window, bool checked) {
+  if (!ProfileElement(window.current) || window.state.ReviewMode) {
+    window.screen.chkActive.SetChecked(window.state.ProfileActive);
+    return;
+  }
+  window.state.ProfileActive = checked;
+  SetProfileDirty(window, true);
 }
 
 bool DeleteProfile(MainWindow& window) {

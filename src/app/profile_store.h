@@ -31,27 +31,33 @@ std::string ProfileFilePathOf(const std::string& profilesFolder, const std::stri
 // Makes a profile from the blank form state.SourceImagePath, writes it to
 // state.ProfileFilePath (replacing a file of that name) under
 // state.ProfileName, and opens it: the form at full page width, the bubbles
-// found on it as marks and entries, chkActive ticked and enabled, the next free
-// mark group prepared, the profile commands and edit tools enabled and nothing
-// unsaved. A form that cannot be loaded or is refused by detection writes no
-// file and leaves no profile open - nothing to save, delete or edit - and the
-// operator has been told why; false then.
+// found on it as marks and entries, active with chkActive ticked and enabled,
+// the next free mark group prepared, the profile commands and edit tools
+// enabled and nothing unsaved. A form that cannot be loaded or is refused by
+// detection writes no file and leaves no profile open - nothing to save,
+// delete or edit - and the operator has been told why; false then.
 bool CreateProfile(MainWindow& window);
 
 // Opens the profile file at state.ProfileFilePath in the page view and the
 // bubble list: its image (a JPEG or PNG form through the two-colour copy
 // "temp.tif" in Temp) at a zoom that fits it into 750 view pixels, its bubbles
-// as marks and entries, chkActive from its Active attribute, the next free
-// mark group prepared, the profile commands and edit tools enabled and nothing
-// unsaved. A file that cannot be read is logged with the reason and changes
-// nothing else; false then.
+// as marks and entries, state.ProfileActive and chkActive from its Active
+// attribute, the next free mark group prepared, the profile commands and edit
+// tools enabled and nothing unsaved. A file that cannot be read is logged with
+// the reason and changes nothing else; false then.
 bool LoadProfile(MainWindow& window);
 
-// Writes the open profile to its file with Active taken from chkActive - the
-// box changes nothing until then - logs "Saved Profile: {profile}", clears
-// ProfileDirty and rebuilds the profile strip. A save that fails is logged and
-// shown in a message box, and ProfileDirty stays set; false then.
+// Writes the open profile to its file with Active from state.ProfileActive,
+// logs "Saved Profile: {profile}", clears ProfileDirty and rebuilds the
+// profile strip. A save that fails is logged and shown in a message box, and
+// ProfileDirty stays set; false then.
 bool SaveProfile(MainWindow& window);
+
+// The operator clicked "Profile Active", which now shows `checked`: the open
+// profile takes it as an unsaved change, like any other edit, and its file
+// only with the save. Without a profile open in profile mode the box goes
+// back to what the state holds.
+void OnActiveClicked(MainWindow& window, bool checked);
 
 // Asks "Delete Profile {path}" (Yes, No); on Yes deletes the open profile's
 // file, logs "Deleted Profile: {profile}", clears the page view and the bubble

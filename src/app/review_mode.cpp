@@ -36,7 +36,6 @@ void SwitchReviewMode(MainWindow& window) {
   window.toolBars.HideFormCommands();
   window.state.ReviewMode = !window.state.ReviewMode;
   ReleaseForm(window.review);
-  window.state.FormDirty = false;
   if (window.state.ReviewMode) {
     window.toolBars.ReviewEntered();
     LoadReviewList(window);

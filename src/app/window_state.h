@@ -29,6 +29,8 @@ struct WindowState {
   bool ReviewMode = false;    // false: profile mode
   bool ProfileDirty = false;  // the profile shown has unsaved changes
   bool FormDirty = false;     // the form under review has unsaved changes
+  // The open profile's Active, which chkActive shows and its save writes.
+  bool ProfileActive = false;
 
   std::string ProfileFilePath;  // full path of the profile file being created or shown
   std::string ProfileName;      // its base name, without folder and extension

@@ -5,6 +5,7 @@
 #include "app/form_review.h"
 #include "app/main_commands.h"
 #include "app/profile_selector.h"
+#include "app/profile_store.h"
 #include "app/profile_strip.h"
 #include "app/review_list.h"
 #include "gui/about_box.h"
@@ -29,6 +30,7 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
   events.mainToolbarButton = [&app](const std::string& key) { OnMainToolbarButton(app, key); };
   events.thumbnailClick = [&app](int number) { OnThumbnailClick(app, number); };
   events.thumbnailHover = [&app](int number) { OnThumbnailHover(app, number); };
+  events.activeClicked = [&app](bool checked) { OnActiveClicked(app, checked); };
   events.profilesDropDown = [&app] { OnProfileDropDown(app); };
   events.profilesFocusLost = [&app] { OnProfileFocusLost(app); };
   events.profileChosen = [&app](const std::string&) { OnProfileChosen(app); };

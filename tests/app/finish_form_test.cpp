@@ -53,6 +53,11 @@ class FinishFormTest : public reviewtest::ReviewTest {
     fake.lvwSettings.SelectItem("OMR" + std::to_string(k));
     ToggleMark(window);
   }
+  pugi::xml_node LoadedRoot(const std::string& path) {
+    EXPECT_TRUE(loaded.load_file(path.c_str())) << path;
+    return loaded.first_child();
+  }
+  pugi::xml_document loaded;
   void ExpectStaysOpen(const std::string& key) {
     EXPECT_NE(fake.lvwReview.FindItem(key), 0);
     EXPECT_TRUE(fake.MainToolbar.Usable("AcceptForm"));
@@ -137,7 +142,7 @@ TEST_F(FinishFormTest, AcceptingATickedFormMovesBothFilesAndLowersTheCount) {
   EXPECT_FALSE(fake.MainToolbar.Button("Okay").visible);
   EXPECT_FALSE(fake.MainToolbar.Button("AcceptForm").visible);
   EXPECT_FALSE(fake.MainToolbar.Button("RejectForm").visible);
-  EXPECT_FALSE(window.review.root);
+  EXPECT_FALSE(window.review.session.Loaded());
 }
 
 TEST_F(FinishFormTest, AcceptingWithCorrectionsAsksFirst) {
@@ -270,22 +275,59 @@ TEST_F(FinishFormTest, ASaveAfterReadingWithAnotherProfileKeepsThatReadingsMarks
   EXPECT_THAT(ReadBytes(Out("a.xml")), HasSubstr("Shift="));
 }
 
+struct SaveWay {
+  const char* name;
+  void (*save)(fakes::FakeScreen& fake, MainWindow& window);
+};
+
+class SavedFromTheSession : public FinishFormTest, public ::testing::WithParamInterface<SaveWay> {};
+
+// The list only shows the form: what it says is never saved.
+TEST_P(SavedFromTheSession, NotFromTheListText) {
+  OpenFormForReview(window, "a");
+  Toggle(7);  // 0 -> 1
+  fake.lvwSettings.SetSubItemText("OMR7", 2, "0");
+  fake.lvwSettings.SetSubItemText("OMR2", 2, "1");
+  GetParam().save(fake, window);
+  EXPECT_FALSE(window.state.FormDirty);
+  const MarkStateTable states = MarkStates(LoadedRoot(Out("a.xml")));
+  EXPECT_EQ(states.at("Q7"), "1");
+  EXPECT_EQ(states.at("Q2"), "0");
+  EXPECT_EQ(states.at("Q1"), "1");
+}
+
+void SaveWithOkay(fakes::FakeScreen&, MainWindow& window) {
+  OnOkayCommand(window);
+}
+
+void SaveAtThePromptOfTheNextForm(fakes::FakeScreen& fake, MainWindow& window) {
+  fake.MsgBox.Answer(PromptAnswer::Yes);
+  OpenFormForReview(window, "c");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SavedFromTheSession,
+    ::testing::Values(SaveWay{"Okay", SaveWithOkay},
+                      SaveWay{"YesAtThePromptOfTheNextForm", SaveAtThePromptOfTheNextForm}),
+    [](const ::testing::TestParamInfo<SaveWay>& test) { return std::string(test.param.name); });
+
 TEST_F(FinishFormTest, AFormShownWithAnotherProfileThanItsFileIsSavedWithThatProfilesMarks) {
   OpenFormForReview(window, "a");
-  // As after a reading with Q whose result could not be written back.
+  // Q's bubbles take the values P's bubbles of their places show.
   window.review.ProfileIndex = 1;
-  fake.lvwSettings.Clear();
-  for (int k = 0; k < 6; ++k) {
-    const std::string key = "OMR" + std::to_string(k);
-    fake.lvwSettings.AddItem(k + 1, key, "Q" + std::to_string(k));
-    fake.lvwSettings.SetSubItemText(key, 2, k == 4 ? " 1 " : "0");
-  }
+  fake.lvwSettings.SetSubItemText("OMR4", 2, "0");
+  fake.lvwSettings.SetSubItemText("OMR2", 2, " 1 ");
   ASSERT_TRUE(SaveReviewedForm(window));
   EXPECT_EQ(ReadBytes(Out("a.xml")),
             "<Markwise Profile=\"Q\" Image=\"a.tif\" Reviewed=\"1\" Confidence=\"81\">"
-            "<OMRs Count=\"6\"><OMR Name=\"Q0\" Checked=\"0\"/><OMR Name=\"Q1\" Checked=\"0\"/>"
+            "<OMRs Count=\"6\"><OMR Name=\"Q0\" Checked=\"0\"/><OMR Name=\"Q1\" Checked=\"1\"/>"
             "<OMR Name=\"Q2\" Checked=\"0\"/><OMR Name=\"Q3\" Checked=\"0\"/>"
             "<OMR Name=\"Q4\" Checked=\"1\"/><OMR Name=\"Q5\" Checked=\"0\"/></OMRs></Markwise>");
+  // The form now holds what it saved: a toggle and a save go on from there.
+  Toggle(4);
+  ASSERT_TRUE(SaveReviewedForm(window));
+  EXPECT_EQ(MarkStates(LoadedRoot(Out("a.xml"))).at("Q4"), "0");
+  EXPECT_EQ(fake.lvwSettings.SubItemText("OMR4", 2), "0");
 }
 
 TEST(MoveFormFilesTest, AResultFileThatCannotFollowBringsTheImageBack) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/form_commands.h"
+#include "app/form_save.h"
 #include "app/profile_selector.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
@@ -182,7 +183,7 @@ TEST_F(FormReviewTest, YesAtTheChangedProfileQuestionReadsThePageAgain) {
   EXPECT_TRUE(fake.MainToolbar.Button("Okay").visible);
   EXPECT_FALSE(fake.MainToolbar.Button("Okay").enabled);
   EXPECT_FALSE(window.settings.DisplayDuringProcess);
-  EXPECT_EQ(window.review.MarkStates.size(), 40u);
+  EXPECT_EQ(window.review.session.Marks().size(), 40u);
   EXPECT_EQ(fake.lvwReview.SubItemText("a", 2), "55");
 }
 
@@ -193,17 +194,70 @@ TEST_F(FormReviewTest, TogglingTwiceLeavesTheMarkAsItWas) {
   fake.lvwSettings.SelectItem("OMR3");
   ToggleMark(window);
   EXPECT_EQ(fake.lvwSettings.SubItemText("OMR3", 2), "0");
-  EXPECT_EQ(window.review.MarkStates.at("Q3"), "0");
+  EXPECT_FALSE(window.review.session.Named("Q3")->checked);
   EXPECT_THAT(fake.ImgEdit1.MarksIn("3"), ElementsAre(SquareOf(3, MarkTool::UnmarkedCircle)));
   EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:6 of 40");
   ToggleMark(window);
   EXPECT_EQ(fake.lvwSettings.SubItemText("OMR3", 2), "1");
-  EXPECT_EQ(window.review.MarkStates.at("Q3"), "1");
+  EXPECT_TRUE(window.review.session.Named("Q3")->checked);
   EXPECT_THAT(fake.ImgEdit1.MarksIn("3"), ElementsAre(SquareOf(3, MarkTool::MarkedCircle)));
-  EXPECT_EQ(window.review.MarkedCount, 7);
+  EXPECT_EQ(window.review.session.CheckedCount(), 7);
   EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:7 of 40");
   EXPECT_TRUE(window.state.FormDirty);
   EXPECT_EQ(fake.ImgEdit1.tool, MarkTool::Select);
+}
+
+TEST_F(FormReviewTest, ReadingAgainReplacesTheMarksAndDropsTheCorrections) {
+  PutForm("a", "P", MarksFor(ProfileAt(0), kSeven));
+  EnterReview();
+  OpenFormForReview(window, "a");
+  fake.lvwSettings.SelectItem("OMR1");
+  ToggleMark(window);
+  ASSERT_TRUE(ReadFormAgain(window));
+  // The page is blank: the reading finds nothing marked.
+  EXPECT_FALSE(window.state.FormDirty);
+  EXPECT_EQ(window.review.session.ShownCount(), 40);
+  EXPECT_EQ(window.review.session.CheckedCount(), 0);
+  EXPECT_EQ(fake.lvwSettings.SubItemText("OMR0", 2), "0");
+  // A toggle acts on the new reading, and the save writes it.
+  fake.lvwSettings.SelectItem("OMR5");
+  ToggleMark(window);
+  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:1 of 40");
+  ASSERT_TRUE(SaveReviewedForm(window));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_file(Out("a.xml").c_str()));
+  const MarkStateTable states = MarkStates(document.first_child());
+  EXPECT_EQ(states.at("Q5"), "1");
+  EXPECT_EQ(states.at("Q0"), "0");
+  EXPECT_EQ(states.at("Q1"), "0");
+}
+
+TEST_F(FormReviewTest, AResultTheRunWritesForTheOpenFormReplacesItsMarks) {
+  PutForm("a", "P", MarksFor(ProfileAt(0), kSeven));
+  EnterReview();
+  OpenFormForReview(window, "a");
+  fake.lvwSettings.SelectItem("OMR1");
+  ToggleMark(window);
+  FormResult result;
+  result.profile = "P";
+  result.image = "a.tif";
+  result.marks = {{"Q0", {}, false}, {"Q1", {}, true}};
+
+  TakeRunResult(window, Out("b.xml"), result);
+  EXPECT_TRUE(window.state.FormDirty) << "another form's result changes nothing here";
+  EXPECT_EQ(window.review.session.Marks().size(), 40u);
+
+  TakeRunResult(window, Out("a.xml"), result);
+  EXPECT_FALSE(window.state.FormDirty);
+  ASSERT_EQ(window.review.session.Marks().size(), 2u);
+  EXPECT_TRUE(window.review.session.Named("Q1")->checked);
+  // The run has used the view: nothing acts on the form until it opens again.
+  const std::string before = ReadBytes(Out("a.xml"));
+  fake.lvwSettings.SelectItem("OMR0");
+  ToggleMark(window);
+  OnOkayCommand(window);
+  EXPECT_FALSE(window.state.FormDirty);
+  EXPECT_EQ(ReadBytes(Out("a.xml")), before);
 }
 
 TEST_F(FormReviewTest, ToggleDoesNothingOutsideReviewOrWithoutAForm) {
@@ -296,7 +350,7 @@ TEST_F(FormReviewTest, APngPageIsShownThroughATiffCopyInTemp) {
   EXPECT_EQ(FreeImage_GetFileType(copy.c_str(), 0), FIF_TIFF);
   EXPECT_EQ(fake.ImgEdit1.ImageHeight(), 400);
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), "Image [temp.tif], Profile [P]");
-  EXPECT_EQ(window.review.imagePath, Out("a.png"));
+  EXPECT_EQ(window.review.session.ImagePath(), Out("a.png"));
   EXPECT_EQ(MarksInStyle(MarkTool::MarkedCircle), 7);
 }
 
@@ -345,7 +399,7 @@ TEST_F(FormReviewTest, AnImageGoneSinceTheListingIsReportedAndNothingIsShown) {
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), line);
   EXPECT_TRUE(fake.MainToolbar.Button("Okay").visible);
   EXPECT_FALSE(fake.MainToolbar.Button("Okay").enabled);
-  EXPECT_FALSE(window.review.root);
+  EXPECT_FALSE(window.review.session.Loaded());
   fake.lvwSettings.SelectItem("OMR0");
   ToggleMark(window);
   EXPECT_FALSE(window.state.FormDirty);

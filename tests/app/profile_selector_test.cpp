@@ -63,7 +63,7 @@ TEST_F(ProfileSelectorTest, AnotherProfileReadsThePageAgainAndWritesItsResult) {
   EXPECT_STREQ(root->attribute("Image").value(), "a.tif");
   EXPECT_EQ(MarkStates(*root).size(), 6u);
   EXPECT_EQ(window.review.ProfileIndex, 1);
-  EXPECT_EQ(window.review.MarkStates.size(), 6u);
+  EXPECT_EQ(window.review.session.Marks().size(), 6u);
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 6);
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), "a.tif [Q]");
   // The marks of P's bubbles beyond Q's are gone from the view.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/form_review.h"
+#include "app/main_commands.h"
 #include "app/profile_store.h"
 #include "app/profile_strip.h"
 #include "app/profile_window.h"
@@ -40,6 +42,16 @@ class ProfileStoreWindow : public ProfileWindow {
   }
   std::vector<std::string> MessagePanelTexts() const {
     return fake.LinesOf("StatusBar1[Message]=");
+  }
+  // The operator's click on "Profile Active", as the box reports it.
+  void ClickActive() {
+    fake.chkActive.checked = !fake.chkActive.checked;
+    OnActiveClicked(Window(), fake.chkActive.checked);
+  }
+  std::string ActiveIn(const std::string& path) const {
+    pugi::xml_document document;
+    EXPECT_TRUE(LoadProfileXml(path, document));
+    return document.first_child().attribute("Active").value();
   }
 };
 
@@ -280,25 +292,80 @@ TEST_F(ProfileStoreWindow, SavingWritesTheFileLogsAndRebuildsTheStrip) {
   EXPECT_EQ(ReadProfileFile(path)->Verariz[0].Name, "Renamed <&>");
 }
 
-// The box changes nothing until the profile is saved, which writes it.
+// A click on the box is an edit of the profile, which reaches the file with
+// the save.
 TEST_F(ProfileStoreWindow, TheActiveBoxReachesTheFileOnlyWhenSaved) {
   const std::string path = PutExam();
   BuildProfileStrip(Window());
   ASSERT_TRUE(Open(path));
   const std::string before = ReadBytes(path);
 
-  fake.chkActive.SetChecked(false);
-  EXPECT_FALSE(Window().state.ProfileDirty);
+  ClickActive();
+  EXPECT_FALSE(Window().state.ProfileActive);
+  EXPECT_TRUE(Window().state.ProfileDirty);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(Window().profiles.ActiveProfileCount, 1);
 
   ASSERT_TRUE(SaveProfile(Window()));
-  pugi::xml_document document;
-  ASSERT_TRUE(LoadProfileXml(path, document));
-  EXPECT_EQ(std::string(document.first_child().attribute("Active").value()), "0");
+  EXPECT_EQ(ActiveIn(path), "0");
+  EXPECT_FALSE(Window().state.ProfileDirty);
   EXPECT_EQ(Window().profiles.ActiveProfileCount, 0);
   EXPECT_EQ(Window().state.ActiveProfileCount, 0);
 }
+
+// The box only shows the profile's Active; the save never reads it back.
+TEST_F(ProfileStoreWindow, TheSaveWritesActiveAsTheProfileHoldsIt) {
+  const std::string path = PutExam(600, "1");
+  ASSERT_TRUE(Open(path));
+  fake.chkActive.checked = false;
+  ASSERT_TRUE(SaveProfile(Window()));
+  EXPECT_EQ(ActiveIn(path), "1");
+}
+
+TEST_F(ProfileStoreWindow, AClickWithoutAProfileOpenPutsTheBoxBack) {
+  ClickActive();
+  EXPECT_FALSE(fake.chkActive.Checked());
+  EXPECT_FALSE(Window().state.ProfileDirty);
+  EXPECT_FALSE(Window().state.ProfileActive);
+}
+
+// Ways to leave the open profile, each guarded by the unsaved-work prompt.
+struct Leaving {
+  const char* name;
+  void (*leave)(MainWindow& window);
+};
+
+class ActiveTickedAlone : public ProfileStoreWindow,
+                          public ::testing::WithParamInterface<Leaving> {};
+
+TEST_P(ActiveTickedAlone, AsksOnLeavingAndYesWritesTheTick) {
+  const std::string path = PutExam(600, "0");
+  PutProfile("other.bsp", Folders().ProfileImages + "exam.tif", "1");
+  BuildProfileStrip(Window());
+  ASSERT_TRUE(Open(path));
+  ClickActive();
+  fake.MsgBox.Answer(PromptAnswer::Yes);
+
+  GetParam().leave(Window());
+
+  ASSERT_FALSE(fake.MsgBox.asked.empty());
+  EXPECT_EQ(fake.MsgBox.asked[0].text, "Save changes to Profile <" + path + ">?");
+  EXPECT_EQ(fake.MsgBox.asked[0].buttons, PromptButtons::YesNoCancel);
+  EXPECT_EQ(ActiveIn(path), "1");
+  EXPECT_FALSE(Window().state.ProfileDirty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ActiveTickedAlone,
+    ::testing::Values(
+        Leaving{"OpeningAnotherProfile",
+                [](MainWindow& window) {
+                  OnThumbnailClick(window, ProfileIndexOf(window.profiles, "other") + 1);
+                }},
+        Leaving{"Process", [](MainWindow& window) { OnMainToolbarButton(window, "Process"); }},
+        Leaving{"Review", [](MainWindow& window) { OnMainToolbarButton(window, "Review"); }},
+        Leaving{"Closing", [](MainWindow& window) { (void)QueryClose(window); }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProfileStoreWindow, ASaveThatFailsIsReportedAndKeepsTheChanges) {
   ASSERT_TRUE(Open(PutExam()));

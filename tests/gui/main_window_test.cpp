@@ -1,11 +1,15 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/fakes/fake_settings_store.h"
+#include "app/main_window.h"
 #include "app/tool_bars.h"
+#include "gui/app_operations.h"
 #include "gui/gui_test_registry.h"
 #include "gui/markwise_window.h"
 
@@ -234,6 +238,33 @@ class MainWindowTest : public QObject {
                       Qt::LeftButton);
     QCOMPARE(clicks, 0);
     QVERIFY(window.CfgToolBar().ButtonEnabled("Select"));
+  }
+
+  // The program put together: a click on the box is an edit of the open
+  // profile, and the app's own ticks are none.
+  void clickingProfileActiveLeavesTheProfileUnsaved() {
+    MarkwiseWindow window;
+    AppSettings settings;
+    settings.WorkDir = QDir::tempPath().toStdString();  // nothing is written there
+    const SystemClock clock;
+    MainWindow app(window.screen(), settings, clock);
+    fakes::FakeSettingsStore store;
+    ConnectAppOperations(window, app, settings, store);
+    app.current.document.append_child("Markwise");
+    app.state.ProfileActive = true;
+    window.screen().chkActive.SetChecked(true);
+    window.chkActive().setEnabled(true);
+    QVERIFY(!app.state.ProfileDirty);
+
+    window.chkActive().click();
+    QVERIFY(!window.chkActive().isChecked());
+    QVERIFY(!app.state.ProfileActive);
+    QVERIFY(app.state.ProfileDirty);
+
+    app.state.ProfileDirty = false;
+    window.screen().chkActive.SetChecked(true);
+    QVERIFY(!app.state.ProfileDirty);
+    QVERIFY(!app.state.ProfileActive);
   }
 
   void markEventsReachTheHooks() {
