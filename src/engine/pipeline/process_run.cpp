@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "engine/storage/file_moves.h"
+#include "engine/pipeline/process_run_grouping.h"
+#include "engine/storage/durable_group.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/storage/leftover_files.h"
 #include "engine/storage/pending_files.h"
@@ -22,23 +25,47 @@ std::string ImageTag(const std::string& page) {
   return "Image [" + page + "] ";
 }
 
+// A page read and waiting for its group to be made durable, with what the
+// log and the observer are told of it once that is done.
+struct HeldPage {
+  std::string name;
+  std::vector<std::string> lines;  // its log lines so far, in order
+  // Its result, when written: its number in the group, path and content.
+  std::optional<std::size_t> resultFile;
+  std::string resultPath;
+  FormResult result;
+  bool readAgain = false;  // its result could not be written: it stays in ProcessIn
+};
+
 // One run's state: where it reads and writes, what it tells, what it counted.
+// A page's result costs a flush of the file and one of its folder, so pages
+// are taken in groups: their results are written, flushed together, and only
+// then are the pages moved and their lines logged. Nothing the group has done
+// is lost by a kill, only held back: a page leaves ProcessIn only once its
+// result is on the disk.
 class Run {
  public:
   Run(const WorkFolders& folders, const ProfileSet& profiles, const RunOptions& options,
-      LogSink& log, RunObserver& observer)
-      : folders_(folders), profiles_(profiles), options_(options), log_(log), observer_(observer) {}
+      const FlushGrouping& grouping, LogSink& log, RunObserver& observer)
+      : folders_(folders),
+        profiles_(profiles),
+        options_(options),
+        log_(log),
+        observer_(observer),
+        group_(grouping) {}
 
   RunSummary Go();
 
  private:
   void Log(std::string_view line) { log_.Write(line, true); }
+  // A line about the page at hand, logged with its group.
+  void Hold(std::string line) { held_.back().lines.push_back(std::move(line)); }
   void RemoveLeftovers();
   std::string WorkThroughProcessIn();
   void ProcessPage(const std::string& name, const std::optional<std::string>& next);
-  bool Recognise(const std::string& name, const std::optional<std::string>& next);
-  bool Record(const Page& page, const PageReading& reading);
-  void MoveOut(const std::string& name);
+  void Recognise(const std::string& name, const std::optional<std::string>& next);
+  void Record(const Page& page, const PageReading& reading);
+  void FinishGroup();
   void Leave(const std::string& name, const std::string& line);
 
   const WorkFolders& folders_;
@@ -46,6 +73,8 @@ class Run {
   const RunOptions& options_;
   LogSink& log_;
   RunObserver& observer_;
+  DurableGroup group_;
+  std::vector<HeldPage> held_;  // the group's pages, in the order taken
   RunSummary summary_;
   int total_ = 0;
   bool stopped_ = false;
@@ -67,40 +96,41 @@ void Run::Leave(const std::string& name, const std::string& line) {
   observer_.PageLeft(name, line);
 }
 
-// The result file for the winner. False, with the reason in the log, when it
-// could not be written.
-bool Run::Record(const Page& page, const PageReading& reading) {
+// The result file for the winner, written beside its place and put there
+// with the group; when it cannot be written, the reason waits for the log.
+void Run::Record(const Page& page, const PageReading& reading) {
   const auto winner = static_cast<std::size_t>(reading.classification.winner);
-  const FormResult result =
+  HeldPage& held = held_.back();
+  held.result =
       FormResultOf(profiles_.profiles[winner], page.name, reading.WinnerMatch(), reading.marks);
-  const std::string path = folders_.ProcessOut + ResultFileName(page.name);
-  if (const Status written = WriteFormResult(path, result); !written) {
-    Log(ImageTag(page.name) + "result not written: " + written.error());
-    return false;
+  held.resultPath = folders_.ProcessOut + ResultFileName(page.name);
+  const Expected<std::size_t> written =
+      group_.Write(held.resultPath, FormatFormResult(held.result));
+  if (!written) {
+    Hold(ImageTag(page.name) + "result not written: " + written.error());
+    held.readAgain = true;
+    return;
   }
-  observer_.ResultWritten(path, result);
-  return true;
+  held.resultFile = *written;
 }
 
 // Loads, classifies and reads the page; the next page, when there is one, is
-// decoded meanwhile. False when the page was read but its result could not
-// be written: moved on, it would lie in ProcessOut without a result, and no
-// later run would read it again.
-bool Run::Recognise(const std::string& name, const std::optional<std::string>& next) {
+// decoded meanwhile.
+void Run::Recognise(const std::string& name, const std::optional<std::string>& next) {
   LoadOptions load;
   load.name = name;
   if (next) load.nextFile = folders_.ProcessIn + *next;
   Expected<Page, PageError> page = LoadPage(folders_.ProcessIn + name, load);
   if (!page) {
-    Log(page.error().LogLine(name));
+    Hold(page.error().LogLine(name));
     summary_.refused.push_back(name);
     observer_.PageRefused(name, page.error());
-    return true;
+    return;
   }
   observer_.PageLoaded(*page);
   const PageReading reading =
       ReadPage(page->image, name, profiles_, ReadOptions{options_.fillThreshold});
-  Log(reading.classification.verdict);
+  Hold(reading.classification.verdict);
   const Profile* winner =
       reading.Classified()
           ? &profiles_.profiles[static_cast<std::size_t>(reading.classification.winner)]
@@ -108,27 +138,55 @@ bool Run::Recognise(const std::string& name, const std::optional<std::string>& n
   observer_.PageRead(*page, reading, winner);
   if (winner == nullptr) {
     ++summary_.unclassified;
-    return true;
+    return;
   }
-  return Record(*page, reading);
-}
-
-// Replaces a page of the same name in ProcessOut; a page that cannot be moved
-// stays in ProcessIn, with the reason in the log.
-void Run::MoveOut(const std::string& name) {
-  const Status moved = MoveFileReplacing(folders_.ProcessIn + name, folders_.ProcessOut + name);
-  if (!moved) {
-    Leave(name, ImageTag(name) + "not moved to ProcessOut, left in ProcessIn: " + moved.error());
-  }
+  Record(*page, reading);
 }
 
 void Run::ProcessPage(const std::string& name, const std::optional<std::string>& next) {
   observer_.PageStarted(name, summary_.filesDone, total_);
-  if (!Recognise(name, next)) {
-    Leave(name, ImageTag(name) + "left in ProcessIn to be read again");
-    return;
+  group_.Join();
+  held_.emplace_back().name = name;
+  Recognise(name, next);
+}
+
+// Makes the group's results durable, then moves its pages and tells of each
+// in the order taken. A page whose result is not on the disk stays in
+// ProcessIn: moved on, it would lie in ProcessOut without a result, and no
+// later run would read it again. A page that cannot be moved stays too, with
+// the reason in the log.
+void Run::FinishGroup() {
+  if (held_.empty()) return;
+  const std::vector<Status> flushed = group_.Flush();
+  std::vector<FileMove> moves;
+  for (HeldPage& page : held_) {
+    if (page.resultFile) {
+      const Status& status = flushed[*page.resultFile];
+      if (!status) {
+        page.lines.push_back(ImageTag(page.name) + "result not written: " + status.error());
+        page.readAgain = true;
+        page.resultFile.reset();
+      }
+    }
+    if (!page.readAgain) {
+      moves.push_back({folders_.ProcessIn + page.name, folders_.ProcessOut + page.name});
+    }
   }
-  MoveOut(name);
+  const std::vector<Status> moved = group_.Move(moves);
+  auto move = moved.begin();
+  for (const HeldPage& page : held_) {
+    for (const std::string& line : page.lines) Log(line);
+    if (page.resultFile) observer_.ResultWritten(page.resultPath, page.result);
+    if (page.readAgain) {
+      Leave(page.name, ImageTag(page.name) + "left in ProcessIn to be read again");
+    } else if (const Status& status = *move++; !status) {
+      Leave(page.name,
+            ImageTag(page.name) + "not moved to ProcessOut, left in ProcessIn: " + status.error());
+    }
+    // With `single` the run's end says it.
+    if (!options_.single) Log(page.name + ": Processing complete");
+  }
+  held_.clear();
 }
 
 // The pages of ProcessIn one by one until none is left, one is done with
@@ -146,9 +204,13 @@ std::string Run::WorkThroughProcessIn() {
     // Pages dropped in during the run are taken too; the total keeps up.
     total_ = std::max(total_, summary_.filesDone);
     observer_.Progress(summary_.filesDone, total_);
-    if (options_.single) return *name;
-    Log(*name + ": Processing complete");
+    if (options_.single) {
+      FinishGroup();
+      return *name;
+    }
+    if (group_.Due()) FinishGroup();
   }
+  FinishGroup();
   return {};
 }
 
@@ -180,7 +242,13 @@ std::string ElapsedText(std::int32_t files, std::int64_t seconds) {
 
 RunSummary ProcessRun(const WorkFolders& folders, const ProfileSet& profiles,
                       const RunOptions& options, LogSink& processLog, RunObserver& observer) {
-  return Run(folders, profiles, options, processLog, observer).Go();
+  return ProcessRun(folders, profiles, options, FlushGrouping{}, processLog, observer);
+}
+
+RunSummary ProcessRun(const WorkFolders& folders, const ProfileSet& profiles,
+                      const RunOptions& options, const FlushGrouping& grouping, LogSink& processLog,
+                      RunObserver& observer) {
+  return Run(folders, profiles, options, grouping, processLog, observer).Go();
 }
 
 }  // namespace markwise
