@@ -1,5 +1,6 @@
 // libFuzzer target: a reply of the decoder process and the memory file with
-// its image, as the program receives them, then made into a page.
+// its image, as the program receives them, then made into a page, or used as
+// a header when it answers a request for the header alone.
 
 #include <cstddef>
 #include <cstdint>

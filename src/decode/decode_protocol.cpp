@@ -43,8 +43,9 @@ bool IsBitmapDepth(std::uint32_t bpp) {
   return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
 }
 
-Status CheckShape(const DecodeReply& reply, std::uint64_t maxPixels) {
-  if (reply.magic != kDecodeReplyMagic || reply.status != DecodeStatus::Decoded) {
+Status CheckShape(const DecodeReply& reply, const DecodeRequest& request) {
+  if (reply.magic != kDecodeReplyMagic || reply.status != DecodeStatus::Decoded ||
+      request.operation != DecodeOperation::LoadPage) {
     return Status::Failure("the decoder's reply is not an image");
   }
   if (reply.width == 0 || reply.height == 0 || reply.hasPixels > 1) {
@@ -56,9 +57,15 @@ Status CheckShape(const DecodeReply& reply, std::uint64_t maxPixels) {
   }
   const std::uint32_t colours = bitmap && reply.bpp <= 8 ? 1u << reply.bpp : 0u;
   if (reply.colours != colours) return Status::Failure("the decoder's reply has no sound palette");
-  if (reply.hasPixels != 0 && !WithinPixelLimit(reply.width, reply.height, reply.bpp, maxPixels)) {
+  // A header the program asked for pixels with would be taken for a page
+  // and its rows read where there are none.
+  if (reply.hasPixels == 0 && (request.flags & FIF_LOAD_NOPIXELS) == 0) {
+    return Status::Failure("the decoder's reply has no pixels, though the page was asked for");
+  }
+  // Whatever is done with a header afterwards is done at the size it states.
+  if (!WithinPixelLimit(reply.width, reply.height, reply.bpp, request.maxPixels)) {
     return Status::Failure(FailureText(
-        FailureReply(DecodeStatus::OverPixelLimit, reply.width, reply.height), maxPixels));
+        FailureReply(DecodeStatus::OverPixelLimit, reply.width, reply.height), request.maxPixels));
   }
   return Status::Ok();
 }
@@ -113,6 +120,14 @@ DecodeReply ReplyDescribing(FIBITMAP* bitmap) {
   return reply;
 }
 
+DecodeReply HeldToPixelLimit(const DecodeReply& reply, const DecodeRequest& request) {
+  if (request.operation != DecodeOperation::LoadPage || reply.status != DecodeStatus::Decoded ||
+      WithinPixelLimit(reply.width, reply.height, reply.bpp, request.maxPixels)) {
+    return reply;
+  }
+  return FailureReply(DecodeStatus::OverPixelLimit, reply.width, reply.height);
+}
+
 DecodeReply FailureReply(DecodeStatus status, std::uint32_t width, std::uint32_t height) {
   DecodeReply reply;
   reply.magic = kDecodeReplyMagic;
@@ -157,8 +172,8 @@ std::string FailureText(const DecodeReply& reply, std::uint64_t maxPixels) {
   return "the image library cannot decode the file";
 }
 
-Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, std::uint64_t maxPixels) {
-  if (Status shape = CheckShape(reply, maxPixels); !shape) {
+Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request) {
+  if (Status shape = CheckShape(reply, request); !shape) {
     return Expected<FiBitmap>::Failure(shape.error());
   }
   FiBitmap bitmap(FreeImage_AllocateHeaderT(

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -60,6 +61,11 @@ inline constexpr std::uint32_t kDecodeReplyMagic = 0x4D574452;    // "MWDR"
 // is 135 megapixels, at 600 dpi 34.
 inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
 
+// The page memory holds the largest image the program takes: its rows and a
+// full palette.
+inline constexpr std::size_t kPageMemoryBytes =
+    static_cast<std::size_t>(kMaxImageBytes) + 256 * sizeof(RGBQUAD);
+
 // A request for one page of a file, or for the number of pages in it.
 DecodeRequest PageRequest(FREE_IMAGE_FORMAT format, int flags, int page, std::uint64_t maxPixels);
 DecodeRequest PageCountRequest(FREE_IMAGE_FORMAT format);
@@ -71,6 +77,10 @@ bool IsValidRequest(const DecodeRequest& request);
 DecodeReply ReplyDescribing(FIBITMAP* bitmap);
 DecodeReply FailureReply(DecodeStatus status, std::uint32_t width = 0, std::uint32_t height = 0);
 DecodeReply PageCountReply(int pages);
+
+// The decoder's answer to a page request held to the request's pixel limit:
+// an image over it, a header alone included, is refused as over the limit.
+DecodeReply HeldToPixelLimit(const DecodeReply& reply, const DecodeRequest& request);
 
 // Bytes of pixel rows an image holds (its pitch times its height).
 std::uint64_t PixelBytesOf(FIBITMAP* bitmap);
@@ -95,8 +105,9 @@ Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bit
 bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
 
 // An empty image of the reply's kind, ready for its palette and rows to be
-// read in; the failure names what is wrong with a reply that is not sound.
-// Only an image with pixels is held to the pixel limit.
-Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, std::uint64_t maxPixels);
+// read in; the failure names what is wrong with a reply that is not sound or
+// does not answer the page request it came for: a header alone when pixels
+// were asked for, or an image, header or not, over the request's pixel limit.
+Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request);
 
 }  // namespace markwise

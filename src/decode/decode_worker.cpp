@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "decode/decoder_channel.h"
 #include "decode/decoder_sandbox.h"
 #include "decode/descriptor_decoding.h"
@@ -36,7 +38,11 @@ int ServeDecodeRequests(int socket, int pageMemory, std::uint64_t addressSpaceBy
     if (!ReceiveRequest(socket, request, fd)) return 0;
     if (fd < 0) return 2;  // not the program on the other end
     LimitProcessorTime(kProcessorSecondsPerRequest);
-    if (!SendReply(socket, DecodeDescriptor(fd, request), memory)) return 0;
+    DecodedPage page = DecodeDescriptor(fd, request);
+    // The program takes no header over the limit either: it would refuse
+    // the reply and stop this decoder.
+    page.reply = HeldToPixelLimit(page.reply, request);
+    if (!SendReply(socket, std::move(page), memory)) return 0;
   }
 }
 

@@ -34,6 +34,18 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_{};
 };
 
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
 std::string SecondsText(std::chrono::milliseconds time) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
@@ -86,19 +98,27 @@ Status DecoderProcess::Start() {
     return Status::Failure(std::string("no socket for the image decoder: ") + strerror(errno));
   }
   // Without page memory, pages come over the socket.
-  pageMemory_ = PageMemory::Create();
+  pageMemory_ = PageMemory::Create(kPageMemoryBytes);
   SpawnActions actions;
   // dup2 clears close-on-exec for the copies the decoder keeps.
   posix_spawn_file_actions_adddup2(actions.get(), sockets[1], kChildSocket);
   if (pageMemory_.valid()) {
     posix_spawn_file_actions_adddup2(actions.get(), pageMemory_.descriptor(), kChildPageMemory);
   }
+  // No terminal on any descriptor, nor as its controlling terminal: a
+  // decoder taken over by a crafted file could type into it as the operator
+  // (TIOCSTI). What it would print goes nowhere.
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(
+      actions.get(), pageMemory_.valid() ? kChildPageMemory + 1 : kChildPageMemory);
+  SpawnAttributes attributes;
+  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID);
   std::string serve = "--serve";
   char* arguments[] = {helperPath_.data(), serve.data(), nullptr};
   const int spawned =
-      posix_spawn(&pid_, helperPath_.c_str(), actions.get(), nullptr, arguments, environ);
+      posix_spawn(&pid_, helperPath_.c_str(), actions.get(), attributes.get(), arguments, environ);
   close(sockets[1]);
   if (spawned != 0) {
     close(sockets[0]);
@@ -161,9 +181,9 @@ Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::ti
   return reply;
 }
 
-DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
                                           std::chrono::steady_clock::time_point deadline) {
-  Expected<FiBitmap> image = AllocateForReply(reply, maxPixels);
+  Expected<FiBitmap> image = AllocateForReply(reply, request);
   if (!image) {
     Abandon(false);  // what follows the reply can no longer be told apart
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
@@ -202,8 +222,16 @@ DecodedImage DecoderProcess::ReceiveDecoded(const DecodeRequest& request,
                                             std::chrono::steady_clock::time_point deadline) {
   const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
-  if (reply->status != DecodeStatus::Decoded) return FailureOf(*reply, request.maxPixels);
-  return ReceiveImage(*reply, request.maxPixels, deadline);
+  switch (reply->status) {
+    case DecodeStatus::Decoded:
+      return ReceiveImage(*reply, request, deadline);
+    case DecodeStatus::NotDecoded:
+    case DecodeStatus::OverPixelLimit:
+      return FailureOf(*reply, request.maxPixels);
+  }
+  Abandon(false);
+  return DecodedImage::Failed(DecodeFailure::DecoderStopped,
+                              "the decoder's reply is of no kind it sends");
 }
 
 void DecoderProcess::DecodeAhead(int fd, const DecodeRequest& request) {
@@ -242,7 +270,15 @@ int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (!Send(fd, PageCountRequest(format))) return 0;
   const Expected<DecodeReply> reply = ReceiveReply(deadline);
-  if (!reply || reply->status != DecodeStatus::Decoded || reply->pageCount < 0) return 0;
+  if (!reply || reply->status == DecodeStatus::NotDecoded) return 0;
+  // Every page takes at least a byte of the file: a larger count would have
+  // the program ask for pages that are not there, one by one.
+  const std::optional<FileState> file = StateOf(fd);
+  if (reply->status != DecodeStatus::Decoded || reply->pageCount < 0 || !file ||
+      reply->pageCount > file->size) {
+    Abandon(false);
+    return 0;
+  }
   return reply->pageCount;
 }
 

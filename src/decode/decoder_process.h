@@ -16,8 +16,10 @@
 namespace markwise {
 
 // The program's side of the decoder process: started on the first request,
-// and started afresh after one that crashed, hit a limit or took longer than
-// the time-out, so the next file is decoded as if nothing had happened.
+// in a session of its own with no terminal, and started afresh after one
+// that crashed, hit a limit, took longer than the time-out or sent a reply
+// that does not answer its request, so the next file is decoded as if
+// nothing had happened.
 class DecoderProcess {
  public:
   DecoderProcess(std::string helperPath, std::chrono::milliseconds timeout);
@@ -54,7 +56,8 @@ class DecoderProcess {
   DecodedImage ReceiveDecoded(const DecodeRequest& request,
                               std::chrono::steady_clock::time_point deadline);
   Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
-  DecodedImage ReceiveImage(const DecodeReply& reply, std::uint64_t maxPixels,
+  // Refuses, and stops the decoder, when the reply does not answer the request.
+  DecodedImage ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
                             std::chrono::steady_clock::time_point deadline);
   // Ends the process and says why it failed the request.
   std::string Abandon(bool timedOut);

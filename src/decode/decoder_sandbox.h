@@ -8,9 +8,13 @@ namespace markwise {
 struct SandboxReport {
   bool limits = false;        // resource limits: no core file, few descriptors
   bool addressSpace = false;  // an address-space limit (not under AddressSanitizer)
+  bool capabilities = false;  // none left, as root too
   bool noNewPrivileges = false;
-  bool landlock = false;  // no path on any file system may be opened
-  bool seccomp = false;   // no opening, running programs, sockets or file-system changes
+  bool landlock = false;       // no path on any file system may be opened
+  bool signalsScoped = false;  // Landlock keeps its signals within the process
+  // Only the calls decoding needs; any other fails with EPERM, and a new
+  // process or a signal to another process ends the decoder.
+  bool seccomp = false;
 };
 
 // Confines the calling process for decoding files it is handed: it may read

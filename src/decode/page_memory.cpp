@@ -11,7 +11,7 @@ namespace markwise {
 
 namespace {
 
-constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_SEAL;
+constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
 // Memory beyond the current page that is kept for the next one; more than
 // this, left by an unusually large page, goes back to the system.
@@ -25,10 +25,11 @@ std::size_t SizeOf(int fd) {
 
 }  // namespace
 
-PageMemory PageMemory::Create() {
+PageMemory PageMemory::Create(std::size_t capacity) {
   const int fd = memfd_create("markwise-pages", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return {};
   PageMemory memory(fd);
+  if (ftruncate(fd, static_cast<off_t>(capacity)) != 0) return {};
   if (fcntl(fd, F_ADD_SEALS, kSeals) != 0) return {};
   return memory;
 }
@@ -80,7 +81,7 @@ std::uint8_t* PageMemory::Map(std::size_t size, int protection) {
 std::uint8_t* PageMemory::Writable(std::size_t size) {
   if (fd_ < 0 || size == 0) return nullptr;
   if (size > mapped_) {
-    if (SizeOf(fd_) < size && ftruncate(fd_, static_cast<off_t>(size)) != 0) return nullptr;
+    if (SizeOf(fd_) < size) return nullptr;
     return Map(size, PROT_READ | PROT_WRITE);
   }
   if (mapped_ - size > kSpareBytes) {

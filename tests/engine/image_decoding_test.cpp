@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,9 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "decode/decoder_process.h"
+#include "decode/owned_descriptor.h"
 #include "engine/pipeline/page_loading.h"
 #include "fuzz_case_files.h"
 #include "inputs/page_loading_input.h"
@@ -53,6 +59,13 @@ class DecodingTest : public ::testing::Test {
     return Script(name, "if [ -e '" + marker +
                             "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" + marker +
                             "'\n" + first);
+  }
+
+  // A stand-in that answers the first request with `reply` alone, then waits.
+  std::string Answering(const std::string& name, const DecodeReply& reply) const {
+    const std::string file = scratch.File(name + ".reply");
+    WriteBytes(file, std::string_view(reinterpret_cast<const char*>(&reply), sizeof reply));
+    return MisbehavingOnce(name, "cat '" + file + "' >&3\nexec sleep 60");
   }
 
   std::string Drawn(const std::string& name, FREE_IMAGE_FORMAT format, const PageDrawing& d) const {
@@ -94,6 +107,7 @@ struct FormatCase {
   FREE_IMAGE_FORMAT format;
   PageDrawing drawing;
   int flags;
+  int saveFlags = 0;  // the library's, for a compression SaveAs does not choose
 };
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
@@ -105,7 +119,11 @@ class DecoderFormats : public DecodingTest, public ::testing::WithParamInterface
 // The decoder process hands back exactly what decoding here gives.
 TEST_P(DecoderFormats, GiveWhatDecodingHereGives) {
   const FormatCase& c = GetParam();
-  const std::string path = Drawn(c.name, c.format, c.drawing);
+  std::string path = Drawn(c.name, c.format, c.drawing);
+  if (c.saveFlags != 0) {
+    const FiBitmap page = DrawPage(c.drawing, [](int x, int y) { return (x + y) % 3 == 0; });
+    ASSERT_TRUE(FreeImage_Save(c.format, page.get(), path.c_str(), c.saveFlags));
+  }
   const DecodedImage here = DecodeImageFile(path, c.format, c.flags);
   ASSERT_TRUE(here) << here.reason;
 
@@ -129,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                    FIF_TIFF,
                    {.width = 900, .storage = Storage::MinIsWhite},
                    FIF_LOAD_NOPIXELS},
-        FormatCase{"header.png", FIF_PNG, {.bpp = 24}, FIF_LOAD_NOPIXELS}));
+        FormatCase{"header.png", FIF_PNG, {.bpp = 24}, FIF_LOAD_NOPIXELS},
+        // The rest of what the decoder's system-call filter was traced on.
+        FormatCase{"lzw.tif", FIF_TIFF, {.width = 90, .bpp = 8}, 0},
+        FormatCase{"jpeg.tif", FIF_TIFF, {.width = 64, .height = 48, .bpp = 24}, 0, TIFF_JPEG},
+        FormatCase{"header.jpg", FIF_JPEG, {.bpp = 24}, FIF_LOAD_NOPIXELS},
+        FormatCase{"header.bmp", FIF_BMP, {.bpp = 8}, FIF_LOAD_NOPIXELS},
+        FormatCase{"header.gif", FIF_GIF, {.bpp = 8}, FIF_LOAD_NOPIXELS}));
 
 TEST_F(DecodingTest, PcxThroughTheDecoderMatches) {
   const std::string path = scratch.File("page.pcx");
@@ -171,6 +195,25 @@ TEST_F(DecodingTest, PageOverThePixelLimitIsRefusedByItsHeader) {
     EXPECT_EQ(decoded.reason,
               "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
   }
+}
+
+// A header alone is held to the limit as well: the program would go on to
+// use it at the size it states. The decoder refuses it as such and goes on.
+TEST_F(DecodingTest, HeaderOverThePixelLimitIsRefusedByTheDecoder) {
+  const std::string path = scratch.File("huge.bmp");
+  WriteBytes(path, BmpHeaderBytes(60000, 60000, 24));
+  DecoderProcess process(MARKWISE_DECODE, std::chrono::seconds(8));
+  const OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const DecodedImage decoded =
+      process.Decode(file.get(), PageRequest(FIF_BMP, FIF_LOAD_NOPIXELS, 0, kDefaultMaxPixels));
+  EXPECT_EQ(decoded.failure, DecodeFailure::OverPixelLimit);
+  EXPECT_EQ(decoded.reason,
+            "the image is 60000 x 60000 pixels, more than the limit of 100 megapixels");
+  const pid_t decoder = process.ProcessId();
+  const std::string page = Drawn("page.bmp", FIF_BMP, {.bpp = 8});
+  const OwnedDescriptor next(open(page.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(process.Decode(next.get(), PageRequest(FIF_BMP, 0, 0, kDefaultMaxPixels)));
+  EXPECT_EQ(process.ProcessId(), decoder);
 }
 
 TEST_F(DecodingTest, TiffOverThePixelLimitIsRefusedByItsDirectory) {
@@ -241,11 +284,165 @@ TEST_F(DecodingTest, DecoderThatSendsNonsenseIsStopped) {
   EXPECT_EQ(decoded.failure, DecodeFailure::DecoderStopped);
 }
 
+DecodeReply HeaderReply(std::uint32_t width, std::uint32_t height, std::uint32_t bpp) {
+  DecodeReply reply = FailureReply(DecodeStatus::Decoded, width, height);
+  reply.imageType = FIT_BITMAP;
+  reply.bpp = bpp;
+  reply.colours = bpp <= 8 ? 1u << bpp : 0u;
+  return reply;
+}
+
+struct ReplyCase {
+  const char* name;
+  int flags;  // of the request
+  DecodeReply reply;
+  const char* reason;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReplyNotAnsweringItsRequest : public DecodingTest,
+                                    public ::testing::WithParamInterface<ReplyCase> {};
+
+// A reply that does not answer its request stops that decoder and refuses
+// the page, and a new decoder reads the next. A header sent for a page once
+// had the program allocate 2147483647 x 2147483647 pixels and abort; a
+// header alone slipped past the pixel limit.
+TEST_P(ReplyNotAnsweringItsRequest, StopsTheDecoderAndRefusesThePage) {
+  const ReplyCase& c = GetParam();
+  UseDecoder(Answering(c.name, c.reply));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  const DecodedImage refused = DecodeImageFile(page, FIF_TIFF, c.flags);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(refused.reason, HasSubstr(c.reason));
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyNotAnsweringItsRequest,
+    ::testing::Values(ReplyCase{"HeaderForAPage", 0, HeaderReply(2147483647, 2147483647, 1),
+                                "no pixels, though the page was asked for"},
+                      ReplyCase{"HeaderOverTheLimit", FIF_LOAD_NOPIXELS,
+                                HeaderReply(60000, 60000, 24),
+                                "the image is 60000 x 60000 pixels, more than the limit"},
+                      ReplyCase{"StatusOfNoKind", 0, FailureReply(DecodeStatus{7}),
+                                "the decoder's reply is of no kind it sends"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// A page count no file of that size could hold would have the program ask
+// for one missing page after another.
+TEST_F(DecodingTest, PageCountBeyondTheFileStopsTheDecoder) {
+  UseDecoder(Answering("counting", PageCountReply(std::numeric_limits<int>::max())));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  EXPECT_EQ(CountImagePages(page, FIF_TIFF), 0);
+  EXPECT_EQ(CountImagePages(page, FIF_TIFF), 1);
+}
+
+// What a decoder taken over by a crafted file tries once confined, and how it
+// ends: refused (100 + EPERM) or killed by the filter (SIGSYS).
+struct Misdeed {
+  const char* name;
+  const char* outcome;
+};
+
+constexpr const char* kRefused = "the image decoder ended with code 101";
+constexpr const char* kKilled = "the image decoder stopped on signal 31";
+
+void PrintTo(const Misdeed& m, std::ostream* out) {
+  *out << m.name;
+}
+
+class TakenOverDecoder : public DecodingTest, public ::testing::WithParamInterface<Misdeed> {};
+
+// The real decoder with a library preloaded that misbehaves after the
+// decoder has confined itself: the attempt fails, the file it held is as it
+// was, and the next page is decoded.
+TEST_P(TakenOverDecoder, FailsAndTheRunGoesOn) {
+  const Misdeed& m = GetParam();
+  UseDecoder(MisbehavingOnce(
+      m.name, std::string("MARKWISE_MISDEED=") + m.name +
+                  " LD_PRELOAD='" MARKWISE_MISBEHAVING_DECODER "'"
+                  // AddressSanitizer wants its runtime first; this library only wraps a call.
+                  " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
+                  " exec '" MARKWISE_DECODE "' \"$@\""));
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  struct stat before {};
+  ASSERT_EQ(stat(page.c_str(), &before), 0);
+
+  const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_EQ(first.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(first.reason, HasSubstr(m.outcome));
+  struct stat after {};
+  ASSERT_EQ(stat(page.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);  // xattrs and times too
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misdeeds, TakenOverDecoder,
+    ::testing::Values(Misdeed{"TypeIntoTerminal", kRefused}, Misdeed{"SignalTheProgram", kKilled},
+                      Misdeed{"SignalEveryProcess", kKilled}, Misdeed{"StartAProcess", kKilled},
+                      Misdeed{"ChmodTheFile", kRefused}, Misdeed{"SetTimesOfTheFile", kRefused},
+                      Misdeed{"AddXattrToTheFile", kRefused}, Misdeed{"NameTheHost", kRefused},
+                      Misdeed{"ReadTheKernelLog", kRefused}, Misdeed{"OpenAFileSystem", kRefused},
+                      Misdeed{"GrowPageMemory", kRefused},
+                      Misdeed{"CommitMemoryPastThePageMemory", kRefused}),
+    [](const ::testing::TestParamInfo<Misdeed>& info) { return std::string(info.param.name); });
+
+// The decoder runs in a session of its own with no terminal on any
+// descriptor, even when the program's stderr is the operator's terminal: one
+// taken over could otherwise type commands into it (TIOCSTI).
+TEST_F(DecodingTest, DecoderHasNoTerminal) {
+  const OwnedDescriptor terminal(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_GE(terminal.get(), 0);
+  ASSERT_EQ(grantpt(terminal.get()), 0);
+  ASSERT_EQ(unlockpt(terminal.get()), 0);
+  const std::string name = ptsname(terminal.get());
+  const OwnedDescriptor screen(open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const OwnedDescriptor programStderr(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+  DecoderProcess process(MARKWISE_DECODE, std::chrono::seconds(8));
+  dup2(screen.get(), STDERR_FILENO);
+  process.StartEarly();
+  dup2(programStderr.get(), STDERR_FILENO);
+  const pid_t pid = process.ProcessId();
+  ASSERT_GT(pid, 0);
+
+  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  char state = 0;
+  pid_t parent = 0, group = 0, session = 0;
+  int controllingTerminal = -1;
+  fields >> state >> parent >> group >> session >> controllingTerminal;
+  EXPECT_EQ(session, pid);
+  EXPECT_EQ(controllingTerminal, 0);
+  for (const fs::directory_entry& fd :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    EXPECT_NE(fs::read_symlink(fd.path(), error).string(), name) << fd.path();
+  }
+}
+
 TEST_F(DecodingTest, MissingDecoderIsReportedForEachPage) {
   UseDecoder(scratch.File("no-such-decoder"));
   const DecodedImage decoded = DecodeImageFile(Drawn("page.tif", FIF_TIFF, {}), FIF_TIFF);
   EXPECT_EQ(decoded.failure, DecodeFailure::DecoderStopped);
   EXPECT_THAT(decoded.reason, HasSubstr("could not be started"));
+}
+
+// Whether this process may use the capability (as root it usually may).
+bool HoldsCapability(int capability) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapEff:\t", 0) == 0) {
+      return ((std::stoull(line.substr(8), nullptr, 16) >> capability) & 1) != 0;
+    }
+  }
+  return false;
 }
 
 TEST_F(DecodingTest, DecoderIsConfinedAndEndsWhenTheProgramLetsGo) {
@@ -262,6 +459,11 @@ TEST_F(DecodingTest, DecoderIsConfinedAndEndsWhenTheProgramLetsGo) {
     const std::string text((std::istreambuf_iterator<char>(status)), {});
     EXPECT_THAT(text, HasSubstr("NoNewPrivs:\t1"));
     EXPECT_THAT(text, HasSubstr("Seccomp:\t2"));
+    // Started by root, it keeps no capability either.
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) {
+      EXPECT_THAT(text, HasSubstr(std::string(set) + ":\t0000000000000000"));
+    }
+    if (HoldsCapability(CAP_SETPCAP)) EXPECT_THAT(text, HasSubstr("CapBnd:\t0000000000000000"));
   }
   ASSERT_GT(pid, 0);
   EXPECT_NE(kill(pid, 0), 0);  // ended and reaped

@@ -26,7 +26,7 @@ off_t FileSize(int fd) {
 }
 
 TEST(PageMemory, PageWrittenByTheDecoderIsReadByTheProgram) {
-  PageMemory program = PageMemory::Create();
+  PageMemory program = PageMemory::Create(4 * kMiB);
   ASSERT_TRUE(program.valid());
   PageMemory decoder = DecoderSideOf(program);
   ASSERT_TRUE(decoder.valid());
@@ -46,7 +46,7 @@ TEST(PageMemory, PageWrittenByTheDecoderIsReadByTheProgram) {
 // Whatever a decoder taken over by a crafted file does to the file, what the
 // program has mapped stays backed, and it never reads past the end.
 TEST(PageMemory, DecoderCannotShrinkWhatTheProgramReads) {
-  PageMemory program = PageMemory::Create();
+  PageMemory program = PageMemory::Create(2 * kMiB);
   PageMemory decoder = DecoderSideOf(program);
   ASSERT_NE(decoder.Writable(2 * kMiB), nullptr);
   ASSERT_NE(program.Readable(2 * kMiB), nullptr);
@@ -58,6 +58,30 @@ TEST(PageMemory, DecoderCannotShrinkWhatTheProgramReads) {
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen[2 * kMiB - 1], 0);  // mapped and backed
   EXPECT_EQ(program.Readable(2 * kMiB + 1), nullptr);
+}
+
+// The program makes the memory as large as the largest page; a decoder
+// taken over by a crafted file can neither make it larger nor commit memory
+// past its end (it once committed 6 GB under a 3 GB address-space limit).
+// A page that does not fit goes over the socket.
+TEST(PageMemory, DecoderCannotGrowTheMemory) {
+  PageMemory program = PageMemory::Create(2 * kMiB);
+  PageMemory decoder = DecoderSideOf(program);
+  ASSERT_TRUE(decoder.valid());
+  EXPECT_EQ(decoder.Writable(2 * kMiB + 1), nullptr);
+  EXPECT_NE(ftruncate(decoder.descriptor(), 4 * kMiB), 0);
+  EXPECT_NE(fallocate(decoder.descriptor(), 0, 0, 4 * kMiB), 0);
+  EXPECT_NE(fallocate(decoder.descriptor(), FALLOC_FL_KEEP_SIZE, kMiB, 64 * kMiB), 0);
+  struct stat status {};
+  ASSERT_EQ(fstat(decoder.descriptor(), &status), 0);
+  EXPECT_EQ(status.st_size, static_cast<off_t>(2 * kMiB));
+  EXPECT_EQ(status.st_blocks, 0);
+  EXPECT_NE(decoder.Writable(2 * kMiB), nullptr);
+
+  // Nor is a file the decoder could grow taken for page memory.
+  const int growable = memfd_create("growable", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_EQ(fcntl(growable, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL), 0);
+  EXPECT_FALSE(PageMemory::Adopt(growable).valid());
 }
 
 TEST(PageMemory, DecoderTakesOnlyASealedMemoryFile) {
@@ -74,7 +98,7 @@ TEST(PageMemory, DecoderTakesOnlyASealedMemoryFile) {
 
 // One unusually large page must not hold its memory for the rest of a run.
 TEST(PageMemory, MemoryOfALargePageIsGivenBackByTheNext) {
-  PageMemory program = PageMemory::Create();
+  PageMemory program = PageMemory::Create(100 * kMiB);
   PageMemory decoder = DecoderSideOf(program);
   std::uint8_t* large = decoder.Writable(100 * kMiB);
   ASSERT_NE(large, nullptr);
