@@ -39,8 +39,9 @@ Expected<int> OpenImageFile(const std::string& path, FileLinks links) {
   if (file.get() < 0 && errno == ELOOP && noFollow != 0) {
     return Expected<int>::Failure("the name is that of a link, not of a file");
   }
-  if (file.get() < 0)
+  if (file.get() < 0) {
     return Expected<int>::Failure("the file cannot be opened: " + std::string(strerror(errno)));
+  }
   struct stat status {};
   if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return Expected<int>::Failure("the name is not that of a file");
@@ -142,8 +143,9 @@ int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
-  if (!decoding.process)
+  if (!decoding.process) {
     return DecodeDescriptor(file.Release(), PageCountRequest(format)).reply.pageCount;
+  }
   return decoding.process->CountPages(file.get(), format);
 }
 

@@ -18,7 +18,7 @@ QStringList SystemInfoTools() {
 
 QString FindSystemInfoTool(const std::function<QString(const QString&)>& findExecutable) {
   for (const QString& tool : SystemInfoTools()) {
-    const QString path = findExecutable(tool);
+    QString path = findExecutable(tool);
     if (!path.isEmpty()) return path;
   }
   return {};

@@ -44,7 +44,7 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
 
   void SetToolTip(std::string_view text) override;
   // The whole list's width in twips (the profile selector widens to twice the review list's).
-  int Width() const { return TwipsFromPixels(width()); }
+  int Width() const override { return TwipsFromPixels(width()); }
   bool Visible() const override { return !isHidden(); }
   void SetVisible(bool visible) override { setVisible(visible); }
 

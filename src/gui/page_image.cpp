@@ -1,5 +1,6 @@
 #include "gui/page_image.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -75,8 +76,8 @@ QImage ImageFromBilevel(const BilevelImage& page) {
                                static_cast<std::size_t>(page.pitch);
     std::memcpy(image.scanLine(y), row, rowBytes);
   }
-  if (page.dpiX > 0) image.setDotsPerMeterX(static_cast<int>(page.dpiX / 0.0254 + 0.5));
-  if (page.dpiY > 0) image.setDotsPerMeterY(static_cast<int>(page.dpiY / 0.0254 + 0.5));
+  if (page.dpiX > 0) image.setDotsPerMeterX(static_cast<int>(std::lround(page.dpiX / 0.0254)));
+  if (page.dpiY > 0) image.setDotsPerMeterY(static_cast<int>(std::lround(page.dpiY / 0.0254)));
   return image;
 }
 
@@ -100,8 +101,9 @@ int ForEachPageImage(const std::string& path, const std::function<void(const QIm
     return 1;
   }
   const int count = CountImagePages(path, format);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     each(ImageFromBitmap(DecodeImageFile(path, format, 0, i).bitmap.get()));
+  }
   return count;
 }
 

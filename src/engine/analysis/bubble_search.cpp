@@ -146,8 +146,9 @@ std::vector<Shift> RingWalk(std::int32_t range) {
     std::int32_t dx = -k, dy = 0, steps = 0;
     walk.push_back({static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
     for (;;) {
-      // The step limit keeps the walk from climbing the left side twice.
-      if (dx == -k && dy < k && steps < k + 2) {
+      // Up the left side from the middle at the start and from the bottom
+      // corner at the end; the step limit keeps the walk from climbing it twice.
+      if (dx == -k && (dy < 0 || (dy < k && steps < k + 2))) {
         ++dy;
       } else if (dx < k && dy == k) {
         ++dx;
@@ -155,8 +156,6 @@ std::vector<Shift> RingWalk(std::int32_t range) {
         --dy;
       } else if (dx > -k && dy == -k) {
         --dx;
-      } else if (dx == -k && dy < 0) {
-        ++dy;
       } else {
         break;
       }

@@ -44,7 +44,8 @@ class CentreWindow {
   // Reaches up to the near radius keep every row inside the page's words.
   void Build(const InkWords& ink, std::int32_t x, std::int32_t y, std::int32_t reach) {
     for (std::int32_t dy = -reach; dy <= reach; ++dy) {
-      rows_[static_cast<std::size_t>(dy + reach)] = ink.Bits64Near(x - reach, y + dy);
+      const std::int32_t row = dy + reach;  // never negative
+      rows_[static_cast<std::size_t>(row)] = ink.Bits64Near(x - reach, y + dy);
     }
     built_ = true;
   }

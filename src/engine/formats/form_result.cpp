@@ -123,8 +123,9 @@ Status WriteFormResult(const std::string& path, const FormResult& result) {
 
 Status ParseResultFile(const std::string& path, pugi::xml_document& document) {
   const Expected<std::string> bytes = ReadBoundedFile(path, kResultSizeLimit);
-  if (!bytes)
+  if (!bytes) {
     return Status::Failure("Result file " + path + " cannot be read: " + bytes.error() + ".");
+  }
   const pugi::xml_parse_result parsed = document.load_buffer(bytes->data(), bytes->size());
   if (!parsed) {
     return Status::Failure("Result file " + path + " is not well-formed XML (" +
@@ -157,7 +158,7 @@ Status CheckResultDocument(const pugi::xml_document& document) {
   std::size_t position = 0;
   for (pugi::xml_node mark : omrs.children()) {
     if (mark.type() != pugi::node_element) continue;
-    if (const Status status = CheckMark(mark, ++position); !status) return status;
+    if (Status status = CheckMark(mark, ++position); !status) return status;
   }
   return Status::Ok();
 }
