@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/fakes/fake_settings_store.h"
@@ -152,6 +156,13 @@ TEST_F(DesktopSmoke, ARunWithDisplayDecodesEachPageOnce) {
 }  // namespace markwise
 
 int main(int argc, char** argv) {
+  // Without XDG_RUNTIME_DIR Qt makes runtime-USER in the temporary folder and
+  // leaves it there; a folder of the run's own is removed when the run ends.
+  std::optional<QTemporaryDir> runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    runtime.emplace(QDir::tempPath() + "/markwise-desktop-runtime-XXXXXX");
+    if (runtime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+  }
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

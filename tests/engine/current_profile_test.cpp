@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace markwise {
 namespace {
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 
 class CurrentProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("markwise-current-profile-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string PathOf(const std::string& fileName) const { return (folder_ / fileName).string(); }
 
   std::string Write(const std::string& fileName, const std::string& text) const {
@@ -61,7 +53,10 @@ class CurrentProfileTest : public ::testing::Test {
     ASSERT_TRUE(written.ok()) << written.error();
   }
 
-  fs::path folder_;
+  // A parameterised test's name holds a '/', so a folder named after the test
+  // would leave its parent behind; a scratch folder has a name of its own.
+  ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 std::vector<std::string> AttributesOf(const pugi::xml_node element) {

@@ -12,22 +12,12 @@
 #include <vector>
 
 #include "decode/freeimage_bitmap.h"
+#include "scratch_folder.h"
 
 namespace markwise::formgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::filesystem::path TestFolder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 // A two-inch square page with a bar, a frame and three bubbles.
 FormLayout SmallLayout() {
@@ -448,7 +438,8 @@ TEST_P(SavePageTest, RoundTripsWithResolutionAndPolarity) {
   options.filled = {0};
   options.partial = {{1, 0.5}};
   const Page page = RenderForm(SmallLayout(), options);
-  const std::filesystem::path path = TestFolder() / (std::string("page") + format.ext);
+  const ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / (std::string("page") + format.ext);
   std::string reason;
   ASSERT_TRUE(SavePage(page.bitmap.get(), path.string(), &reason)) << reason;
 
@@ -491,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SavePageTest,
 
 TEST(SavePage, RefusesUnknownExtensionsAndMissingPages) {
   const Page page = RenderForm(SmallLayout(), {});
-  const std::filesystem::path folder = TestFolder();
+  const ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   std::string reason;
   EXPECT_FALSE(SavePage(page.bitmap.get(), (folder / "page.tiff").string(), &reason));
   EXPECT_NE(reason.find(".tiff"), std::string::npos);
@@ -520,7 +512,8 @@ TEST(GroundTruth, WriteThenReadGivesTheSameRecord) {
   truth.bubbles = {{"Q1A", 260, 520, 28.0 / 3.0, 0},
                    {"Q1B", 330, 519, 28.0 / 3.0, 1},
                    {"ID3-7", 12, 7, 14, 0.3}};
-  const std::filesystem::path path = TestFolder() / "page.truth";
+  const ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "page.truth";
   ASSERT_TRUE(WriteGroundTruth(truth, path.string()));
   const std::optional<GroundTruth> read = ReadGroundTruth(path.string());
   ASSERT_TRUE(read.has_value());
@@ -543,7 +536,8 @@ TEST(GroundTruth, RenderedTruthSurvivesTheFile) {
   options.partial = {{1, 0.3}};
   options.rotation = 0.7;
   const Page page = RenderForm(StandardLayout(2), options);
-  const std::filesystem::path path = TestFolder() / "page.truth";
+  const ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "page.truth";
   ASSERT_TRUE(WriteGroundTruth(page.truth, path.string()));
   EXPECT_EQ(ReadGroundTruth(path.string()), page.truth);
 }
@@ -556,7 +550,8 @@ struct BadTruthCase {
 class BadTruthTest : public ::testing::TestWithParam<BadTruthCase> {};
 
 TEST_P(BadTruthTest, IsRefused) {
-  const std::filesystem::path path = TestFolder() / "bad.truth";
+  const ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "bad.truth";
   std::ofstream(path) << GetParam().text;
   EXPECT_FALSE(ReadGroundTruth(path.string()).has_value());
 }
@@ -574,8 +569,9 @@ TEST(GroundTruth, NamesWithBlanksAreNotWritten) {
   GroundTruth truth;
   truth.layout = "small";
   truth.bubbles = {{"Q 1", 1, 1, 14, 0}};
-  EXPECT_FALSE(WriteGroundTruth(truth, (TestFolder() / "x.truth").string()));
-  EXPECT_FALSE(ReadGroundTruth((TestFolder() / "missing.truth").string()).has_value());
+  const ScratchFolder folder;
+  EXPECT_FALSE(WriteGroundTruth(truth, folder.File("x.truth")));
+  EXPECT_FALSE(ReadGroundTruth(folder.File("missing.truth")).has_value());
 }
 
 }  // namespace

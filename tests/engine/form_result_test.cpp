@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawn_page.h"
+#include "scratch_folder.h"
 
 namespace markwise {
 namespace {
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 
 class ResultFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              (std::string("markwise-result-") + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
   std::string Write(const std::string& name, const std::string& text) const {
     std::ofstream(PathOf(name), std::ios::binary) << text;
@@ -37,7 +29,10 @@ class ResultFolder : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder_;
+  // A parameterised test's name holds a '/', so a folder named after the test
+  // would leave its parent behind; a scratch folder has a name of its own.
+  ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 // Page a.tif read against the three-bubble profile Exam with confidence 91.

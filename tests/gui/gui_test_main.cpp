@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "decode/freeimage_bitmap.h"
@@ -10,6 +14,13 @@
 // or only the one named.
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without XDG_RUNTIME_DIR Qt makes runtime-USER in the temporary folder and
+  // leaves it there; a folder of the run's own is removed when the run ends.
+  std::optional<QTemporaryDir> runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    runtime.emplace(QDir::tempPath() + "/markwise-gui-runtime-XXXXXX");
+    if (runtime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+  }
   QApplication application(argc, argv);
   markwise::InitialiseImageLibrary();
   const char* only = nullptr;
