@@ -29,7 +29,7 @@ void ReadAsEngine(const std::string& path) {
 // What opening the form for review takes from it, beyond the list.
 void ReadAsReview(const std::string& path) {
   pugi::xml_document document;
-  const Expected<pugi::xml_node> root = LoadReviewDocument(path, document);
+  const Expected<pugi::xml_node> root = LoadResultDocument(path, document);
   if (!root) return;
   (void)MarkStates(*root);
   (void)ReviewMarkShifts(*root);

@@ -120,7 +120,7 @@ bool LoadFormPage(MainWindow& window) {
   FormReview& review = window.review;
   const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
   pugi::xml_document document;
-  const Expected<pugi::xml_node> root = LoadReviewDocument(path, document);
+  const Expected<pugi::xml_node> root = LoadResultDocument(path, document);
   if (!root) {
     review.session.Close();
     ReportReviewProblem(window, "Review: " + root.error());

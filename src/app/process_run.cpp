@@ -146,6 +146,9 @@ ProcessRunHooks WindowRunHooks(MainWindow& window) {
   ProcessRunHooks hooks;
   hooks.saveProfile = [&window] { return SaveProfile(window); };
   hooks.saveReviewedForm = [&window] { return SaveReviewedForm(window); };
+  hooks.resultWritten = [&window](const std::string& path, const FormResult& result) {
+    TakeRunResult(window, path, result);
+  };
   return hooks;
 }
 

@@ -35,7 +35,7 @@ void FillProfileNames(const ReviewListContext& context) {
 void ListResultFile(const ReviewListContext& context, const std::string& fileName,
                     ReviewListCounts& counts) {
   pugi::xml_document document;
-  const Expected<pugi::xml_node> root = LoadReviewDocument(context.processOut + fileName, document);
+  const Expected<pugi::xml_node> root = LoadResultDocument(context.processOut + fileName, document);
   if (!root) {
     ++counts.unreadable;
     context.processLog.Write("Review: [" + fileName + "] not listed. " + root.error(), false);

@@ -37,7 +37,7 @@ class ReviewSession {
   ReviewSession(const ReviewSession&) = delete;
   ReviewSession& operator=(const ReviewSession&) = delete;
 
-  // Takes over a result document that passed CheckReviewDocument, read from
+  // Takes over a result document that passed CheckResultDocument, read from
   // resultPath: its marks in document order, none shown yet.
   void Load(pugi::xml_document document, std::string resultPath);
   // The same for a result just written to resultPath.

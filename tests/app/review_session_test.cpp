@@ -31,7 +31,7 @@ class ReviewSessionTest : public ::testing::Test {
   void Open(const std::string& text) {
     WriteBytes(path, text);
     pugi::xml_document document;
-    const Expected<pugi::xml_node> root = LoadReviewDocument(path, document);
+    const Expected<pugi::xml_node> root = LoadResultDocument(path, document);
     ASSERT_TRUE(root) << root.error();
     session.Load(std::move(document), path);
     for (std::size_t k = 0; k < session.Marks().size(); ++k) {

@@ -202,8 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
                    ROOT "<OMRs><OMR Name=\"a\" Shift=\"0,0\" Checked=\"1\"/>"
                         "<OMR Name=\"b\" Shift=\"0,0\"/></OMRs></Markwise>",
                    "mark 2 has no Checked"},
-        BrokenCase{"NoShift", ROOT "<OMRs><OMR Name=\"a\" Checked=\"0\"/></OMRs></Markwise>",
-                   "no Shift"},
+        // A page named like a result file: accepting the form would move
+        // another form's result away from its page.
+        BrokenCase{"ImageIsAResult",
+                   "<Markwise Profile=\"P\" Image=\"scan01.XML\" Reviewed=\"0\"><OMRs/></Markwise>",
+                   "names a result file"},
+        BrokenCase{"ImageInAFolder",
+                   "<Markwise Profile=\"P\" Image=\"../a.tif\" Reviewed=\"0\"><OMRs/></Markwise>",
+                   "not a plain file name"},
+        BrokenCase{"ReviewedWord",
+                   "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"yes\"><OMRs/></Markwise>",
+                   "is not 1 or 0"},
         BrokenCase{"OneNumber",
                    ROOT "<OMRs><OMR Name=\"a\" Shift=\"3\" Checked=\"0\"/></OMRs></Markwise>",
                    "Shift \"3\""},
@@ -227,6 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "instead of 1 or 0"}),
     [](const ::testing::TestParamInfo<BrokenCase>& test) { return std::string(test.param.name); });
 #undef ROOT
+
+// A form read again with another profile is saved without shifts: every
+// reader takes it, with the marks drawn unshifted.
+TEST_F(ResultFolder, MarksWithoutAShiftAreAccepted) {
+  const std::string path = Write(
+      "noshift.xml",
+      "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"1\"><OMRs>"
+      "<OMR Name=\"a\" Checked=\"1\"/></OMRs></Markwise>");
+  pugi::xml_document document;
+  const auto root = LoadResultDocument(path, document);
+  ASSERT_TRUE(root) << root.error();
+  EXPECT_EQ(MarkStates(*root).size(), 1u);
+  EXPECT_TRUE(MarkShifts(*root).empty());
+}
 
 TEST_F(ResultFolder, ACountOtherThanTheMarksIsAccepted) {
   // Readers go by the OMR elements; Count only repeats the profile's number.

@@ -32,7 +32,7 @@ std::string Quoted(std::string_view text) {
 
 Status CheckMark(pugi::xml_node mark, std::size_t position) {
   const std::string which = "mark " + std::to_string(position);
-  for (const char* name : {"Name", "Checked", "Shift"}) {
+  for (const char* name : {"Name", "Checked"}) {
     if (!mark.attribute(name)) return Status::Failure(which + " has no " + name + ".");
   }
   const std::string_view checked = mark.attribute("Checked").value();
@@ -40,10 +40,43 @@ Status CheckMark(pugi::xml_node mark, std::size_t position) {
     return Status::Failure(which + " has the Checked value " + Quoted(checked) +
                            " instead of 1 or 0.");
   }
-  const std::string_view shift = mark.attribute("Shift").value();
-  if (!ParseShift(shift)) {
-    return Status::Failure(which + " has the Shift " + Quoted(shift) +
+  const pugi::xml_attribute shift = mark.attribute("Shift");
+  if (shift && !ParseShift(shift.value())) {
+    return Status::Failure(which + " has the Shift " + Quoted(shift.value()) +
                            " instead of two whole numbers joined by a comma.");
+  }
+  return Status::Ok();
+}
+
+bool HasResultExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = LowerAscii(c);
+  return extension == "xml";
+}
+
+Status CheckRoot(pugi::xml_node root, std::string_view resultFileName) {
+  if (root.type() != pugi::node_element) return Status::Failure("it has no root element.");
+  for (const char* name : {"Profile", "Image", "Reviewed"}) {
+    if (!root.attribute(name)) {
+      return Status::Failure("its root element has no " + std::string(name) + ".");
+    }
+  }
+  const std::string_view image = root.attribute("Image").value();
+  if (!IsBareFileName(image)) {
+    return Status::Failure("its Image " + Quoted(image) +
+                           " is not a plain file name in the ProcessOut folder.");
+  }
+  if (!resultFileName.empty() && image == resultFileName) {
+    return Status::Failure("its Image names the result file itself.");
+  }
+  if (HasResultExtension(image)) {
+    return Status::Failure("its Image " + Quoted(image) + " names a result file, not a page.");
+  }
+  const std::string_view reviewed = root.attribute("Reviewed").value();
+  if (reviewed != "1" && reviewed != "0") {
+    return Status::Failure("its Reviewed value " + Quoted(reviewed) + " is not 1 or 0.");
   }
   return Status::Ok();
 }
@@ -139,20 +172,24 @@ Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_d
   if (Status parsed = ParseResultFile(path, document); !parsed) {
     return Expected<pugi::xml_node>::Failure(parsed.error());
   }
-  if (const Status status = CheckResultDocument(document); !status) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view fileName =
+      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (const Status status = CheckResultDocument(document, fileName); !status) {
+    document.reset();
     return Expected<pugi::xml_node>::Failure("Result file " + path + ": " + status.error());
   }
   return document.first_child();
 }
 
-Status CheckResultDocument(const pugi::xml_document& document) {
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+Status CheckResultDocument(const pugi::xml_document& document, std::string_view resultFileName) {
   const pugi::xml_node root = document.first_child();
-  if (root.type() != pugi::node_element) return Status::Failure("it has no root element.");
-  for (const char* name : {"Profile", "Image", "Reviewed"}) {
-    if (!root.attribute(name)) {
-      return Status::Failure("its root element has no " + std::string(name) + ".");
-    }
-  }
+  if (const Status status = CheckRoot(root, resultFileName); !status) return status;
   const pugi::xml_node omrs = ResultMarks(root);
   if (!omrs) return Status::Failure("it has no OMRs element as the root's first child.");
   std::size_t position = 0;

@@ -64,18 +64,30 @@ std::string FormatFormResult(const FormResult& result);
 // old file or the new one, never a part.
 Status WriteFormResult(const std::string& path, const FormResult& result);
 
-// Loads a result file and returns its root element after CheckResultDocument;
-// the reason names the file and what is wrong with it.
 // Reads a result file into `document`; the reason, naming the file, when it
 // cannot be read or is not well-formed XML.
 Status ParseResultFile(const std::string& path, pugi::xml_document& document);
 
+// Loads a result file and returns its root element after CheckResultDocument
+// (with the file's own name); the reason names the file and what is wrong.
 Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_document& document);
 
-// What the review relies on: the first node is an element with Profile, Image
-// and Reviewed; its first child is OMRs; every element inside OMRs has a
-// Name, a Checked of "1" or "0" and a Shift of two integers.
-Status CheckResultDocument(const pugi::xml_document& document);
+// True for a plain file name: not empty, not "." or "..", no '/' and no NUL.
+// A result file's Image must be one, so that the review only ever moves files
+// inside the working folders. A backslash is an ordinary character of a file
+// name here: a page scanned as "scan\1.tif" is reviewed under that name.
+bool IsBareFileName(std::string_view name);
+
+// The one set of rules every reader of result files goes by: the first node
+// is an element with Profile, Image and Reviewed of "1" or "0"; Image is a
+// bare file name, neither the result file itself (`resultFileName`, when
+// given) nor any file with the results' extension (accepting such a form would
+// move another form's result away from its page); the root's first child
+// element is OMRs; every element in OMRs has a Name, a Checked of "1" or "0"
+// and, when it has a Shift at all, two whole numbers there (a file saved after
+// the form was read again with another profile has marks without Shift).
+Status CheckResultDocument(const pugi::xml_document& document,
+                           std::string_view resultFileName = {});
 
 // The OMRs element of a result document (empty when there is none).
 pugi::xml_node ResultMarks(pugi::xml_node root);
