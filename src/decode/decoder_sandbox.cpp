@@ -225,9 +225,9 @@ bool FilterCalls() {
        seccomp_arch_add(x32.get(), SCMP_ARCH_X32) == 0 &&
        seccomp_attr_set(x32.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0 &&
        (!speculationAllowed || seccomp_attr_set(x32.get(), SCMP_FLTATR_CTL_SSB, 1) == 0) && ok;
-  // A merge that succeeds releases the x32 part itself.
+  // A merge that succeeds releases the x32 part itself, so its owner lets go.
   ok = ok && seccomp_merge(filter.get(), x32.get()) == 0;
-  if (ok) x32.release();
+  if (ok) static_cast<void>(x32.release());
 #endif
   if (!ok) return false;
   if (seccomp_load(filter.get()) == 0) return true;
