@@ -189,7 +189,7 @@ bool IsBareFileName(std::string_view name) {
 
 Status CheckResultDocument(const pugi::xml_document& document, std::string_view resultFileName) {
   const pugi::xml_node root = document.first_child();
-  if (const Status status = CheckRoot(root, resultFileName); !status) return status;
+  if (Status status = CheckRoot(root, resultFileName); !status) return status;
   const pugi::xml_node omrs = ResultMarks(root);
   if (!omrs) return Status::Failure("it has no OMRs element as the root's first child.");
   std::size_t position = 0;
