@@ -6,6 +6,7 @@
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_list.h"
+#include "app/work_folder_hold.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -40,6 +41,8 @@ std::string ObstacleToMove(const MainWindow& window, const std::string& image,
 bool FinishForm(MainWindow& window, const std::string& destination) {
   FormReview& review = window.review;
   if (!review.Opened || !review.session.Loaded()) return false;
+  const WorkFolderHold held(window);
+  if (!held) return false;
   const std::string image = review.session.Image();
   const bool accept = destination == window.folders.ProcessFinal;
   const std::string verb = accept ? "accepted" : "rejected";

@@ -12,6 +12,7 @@
 #include "app/mark_display.h"
 #include "app/review_document.h"
 #include "app/review_mode.h"
+#include "app/work_folder_hold.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/analysis/form_classification.h"
 #include "decode/freeimage_bitmap.h"
@@ -316,6 +317,8 @@ bool ReadFormAgain(MainWindow& window) {
   FormReview& review = window.review;
   const Profile* profile = ReviewedProfile(window);
   if (profile == nullptr || !review.session.Loaded()) return false;
+  const WorkFolderHold held(window);
+  if (!held) return false;
   const ProfileMatch match = MatchForReading(window, *profile);
   const std::string path = review.session.ResultPath();
   const std::string imagePath = review.session.ImagePath();
@@ -376,6 +379,8 @@ bool ReevaluateForm(MainWindow& window) {
 }
 
 bool ReturnFormToInput(MainWindow& window) {
+  const WorkFolderHold held(window);
+  if (!held) return false;
   FormReview& review = window.review;
   const std::string imagePath = review.session.ImagePath();
   const std::string image = FileNameOf(imagePath);

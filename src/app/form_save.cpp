@@ -5,6 +5,7 @@
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_list.h"
+#include "app/work_folder_hold.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -14,6 +15,8 @@ bool SaveReviewedForm(MainWindow& window) {
   ReviewSession& session = review.session;
   const Profile* profile = ReviewedProfile(window);
   if (!session.Loaded() || profile == nullptr) return false;
+  const WorkFolderHold held(window);
+  if (!held) return false;
   const bool firstSave = !session.Reviewed();
   if (const Status saved = session.Save(*profile); !saved) {
     ReportReviewProblem(window, "Review: [" + window.state.ReviewFileName +

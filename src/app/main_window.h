@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/window_state.h"
 #include "engine/storage/activity_log.h"
 #include "engine/storage/clock.h"
+#include "engine/storage/folder_lock.h"
 #include "engine/formats/current_profile.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/pipeline/page_loading.h"
@@ -52,6 +54,10 @@ struct MainWindow {
   CurrentProfile current;             // the profile open for viewing and editing
   int SelectedProfileNumber = 0;      // thumbnail number of the open profile, from 1
   FormReview review;                  // the form open in review and the review list's count
+  // The working folder's lock while an operation that writes holds it, and
+  // how many operations (one inside another) do.
+  std::optional<FolderLock> folderLock;
+  int folderHolds = 0;
 };
 
 }  // namespace markwise

@@ -4,6 +4,7 @@
 #include "app/form_save.h"
 #include "app/mark_display.h"
 #include "app/profile_store.h"
+#include "app/work_folder_hold.h"
 
 namespace markwise {
 
@@ -162,6 +163,8 @@ RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {
   // take the same folder from under it.
   if (window.state.RunGoing) return {};
   if (!ReadyToRun(window, hooks)) return {};
+  const WorkFolderHold held(window);
+  if (!held) return {};
   window.state.RunGoing = true;
   window.state.StopRequested = false;
   PrepareWindow(window);

@@ -8,6 +8,7 @@
 #include "app/blank_form_image.h"
 #include "app/profile_strip.h"
 #include "app/profile_view.h"
+#include "app/work_folder_hold.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/profile_creation.h"
@@ -174,6 +175,8 @@ std::string ProfileFilePathOf(const std::string& profilesFolder, const std::stri
 }
 
 bool CreateProfile(MainWindow& window) {
+  const WorkFolderHold held(window);
+  if (!held) return false;
   Screen& screen = window.screen;
   CurrentProfile& profile = window.current;
   PrepareBubbleList(screen.lvwSettings);
@@ -245,6 +248,8 @@ bool LoadProfile(MainWindow& window) {
 }
 
 bool SaveProfile(MainWindow& window) {
+  const WorkFolderHold held(window);
+  if (!held) return false;
   CurrentProfile& profile = window.current;
   const std::string profileName = BaseNameOf(profile.ProfileFilePath);
   const Status saved = SaveProfile(profile, window.state.ProfileActive);
@@ -275,6 +280,9 @@ bool DeleteProfile(MainWindow& window) {
   if (screen.MsgBox.Ask("Delete Profile " + path, "", PromptButtons::YesNo) != PromptAnswer::Yes) {
     return false;
   }
+  const WorkFolderHold held(window);
+  if (!held) return false;
+
   const std::string profileName = BaseNameOf(path);
   if (const Status deleted = DeleteProfileFile(path); !deleted) {
     ReportFailure(window, "Profile not deleted: " + profileName + ": " + deleted.error(),

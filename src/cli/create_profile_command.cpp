@@ -3,6 +3,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "engine/storage/folder_lock.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/profile_creation.h"
 
@@ -69,6 +70,13 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
   auto session = OpenSession(*args, error);
   if (!session) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
+    return 1;
+  }
+  // Another run, or the window, writing the same folder would read pages
+  // twice and undo each other's moves.
+  const Expected<FolderLock> held = FolderLock::Take(session->settings.WorkDir, "markwise-cli");
+  if (!held) {
+    std::cerr << "markwise-cli create-profile: " << held.error() << "\n";
     return 1;
   }
 

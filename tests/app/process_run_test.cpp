@@ -243,16 +243,26 @@ TEST_F(ProcessRunTest, AnUnclassifiedPageIsMovedWithoutAResult) {
   EXPECT_THAT(log[1], ::testing::StartsWith("Image [other.tif] unclassified"));
 }
 
-TEST_F(ProcessRunTest, APageReplacesTheOlderOneOfItsNameInProcessOut) {
+// A scanner that starts its numbering again must not replace a page already
+// read; the same page read again does replace itself.
+TEST_F(ProcessRunTest, APageNeverReplacesADifferentPageOfItsNameInProcessOut) {
   UseProfiles();
   WriteBytes(folders().ProcessOut + "page.tif", "an older page.tif");
   WriteBytes(folders().ProcessOut + "page.xml", "<Markwise Reviewed=\"1\"/>");
   AddPage("page.tif");
+  AddPage("same.tif");
+  WriteBytes(folders().ProcessOut + "same.tif", PageOf(kSurvey).tiff);
 
   Run();
 
-  EXPECT_EQ(ReadBytes(folders().ProcessOut + "page.tif"), PageOf(kSurvey).tiff);
-  EXPECT_EQ(ResultOf("page.tif").marks.size(), 60u);
+  EXPECT_EQ(ReadBytes(folders().ProcessOut + "page.tif"), "an older page.tif");
+  EXPECT_EQ(ReadBytes(folders().ProcessOut + "page.xml"), "<Markwise Reviewed=\"1\"/>");
+  EXPECT_EQ(ReadBytes(folders().ProcessOut + "page-2.tif"), PageOf(kSurvey).tiff);
+  EXPECT_EQ(ResultOf("page-2.tif").marks.size(), 60u);
+  EXPECT_THAT(LogLines(), Contains("page.tif: ProcessOut holds another page of this name; kept "
+                                   "as page-2.tif"));
+  EXPECT_EQ(ResultOf("same.tif").marks.size(), 60u);
+  EXPECT_FALSE(fs::exists(folders().ProcessOut + "same-2.tif"));
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
 }
 
@@ -339,27 +349,26 @@ TEST_F(ProcessRunTest, AProcessClickDuringARunStartsNoSecondRun) {
   EXPECT_EQ(Run().filesDone, 1);
 }
 
-TEST_F(ProcessRunTest, APageThatCannotBeMovedStaysAndIsNotTakenAgain) {
+// A folder in ProcessOut under a page's name is no page of ours to replace:
+// the page is kept beside it under a free name, with its result.
+TEST_F(ProcessRunTest, AFolderInTheWayOfAPageLeavesItAFreeName) {
   UseProfiles();
   const std::vector<std::string> pages = AddPages(3);
-  const std::string stuck = pages[1];
-  fs::create_directory(folders().ProcessOut + stuck);  // a folder in the way
+  const std::string inTheWay = pages[1];
+  fs::create_directory(folders().ProcessOut + inTheWay);
 
   const RunSummary summary = Run();
 
   EXPECT_EQ(summary.outcome, RunOutcome::Finished);
   EXPECT_EQ(summary.filesDone, 3);
-  EXPECT_THAT(summary.notMoved, ElementsAre(stuck));
-  EXPECT_EQ(fake.Events.rounds, 3);
-  EXPECT_THAT(FilesIn(folders().ProcessIn), ElementsAre(stuck));
-  EXPECT_EQ(ReadBytes(folders().ProcessIn + stuck), PageOf(kSurvey).tiff);
-  EXPECT_TRUE(fs::exists(folders().ProcessOut + pages[0]));
-  EXPECT_TRUE(fs::exists(folders().ProcessOut + pages[2]));
-  const std::vector<std::string> log = LogLines();
-  const std::string prefix = "Image [" + stuck + "] not moved to ProcessOut, left in ProcessIn: ";
-  EXPECT_THAT(log, Contains(::testing::AllOf(::testing::StartsWith(prefix),
-                                             ::testing::HasSubstr("directory"))));
-  EXPECT_EQ(log[log.size() - 2], ": Processing complete");
+  EXPECT_THAT(summary.notMoved, IsEmpty());
+  EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
+  EXPECT_TRUE(fs::is_directory(folders().ProcessOut + inTheWay));
+  const std::string kept = BaseNameOf(inTheWay) + "-2.tif";
+  EXPECT_EQ(ReadBytes(folders().ProcessOut + kept), PageOf(kSurvey).tiff);
+  EXPECT_EQ(ResultOf(kept).marks.size(), 60u);
+  EXPECT_THAT(LogLines(), Contains(inTheWay + ": ProcessOut holds another page of this name; "
+                                              "kept as " + kept));
 }
 
 // Moved on, the page would lie in ProcessOut without a result, never to be

@@ -161,13 +161,15 @@ class ReviewTest : public ::testing::Test {
     return lines;
   }
 
-  // Every file under the working folder with its content.
+  // Every file under the working folder with its content; the folder's lock
+  // file says who last held it, which is no page, result or profile.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
       if (!entry.is_regular_file()) continue;
       const std::string relative = std::filesystem::relative(entry.path(), scratch.path()).string();
       if (relative.starts_with("Log/") || relative.starts_with("Temp/")) continue;
+      if (relative == kFolderLockName) continue;
       files[relative] = ReadBytes(entry.path().string());
     }
     return files;

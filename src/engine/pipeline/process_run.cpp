@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/pipeline/process_run_grouping.h"
 #include "engine/storage/durable_group.h"
+#include "engine/storage/file_moves.h"
+#include "engine/storage/safe_names.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/storage/leftover_files.h"
 #include "engine/storage/pending_files.h"
@@ -29,6 +32,9 @@ std::string ImageTag(const std::string& page) {
 // log and the observer are told of it once that is done.
 struct HeldPage {
   std::string name;
+  // Its name in ProcessOut: its own, unless a different page has that name.
+  std::string outName;
+  bool replaces = false;  // the same page, read again, is in ProcessOut
   std::vector<std::string> lines;  // its log lines so far, in order
   // Its result, when written: its number in the group, path and content.
   std::optional<std::size_t> resultFile;
@@ -61,6 +67,11 @@ class Run {
   // A line about the page at hand, logged with its group.
   void Hold(std::string line) { held_.back().lines.push_back(std::move(line)); }
   void RemoveLeftovers();
+  void ReportLinks();
+  std::optional<std::string> Rename(const std::string& name, PendingFiles& pending);
+  void ChooseOutName(HeldPage& page);
+  std::vector<std::string> StaleResults(std::vector<HeldPage*>& owners);
+  void RemoveStaleResults();
   std::string WorkThroughProcessIn();
   void ProcessPage(const std::string& name, const std::optional<std::string>& next);
   void Recognise(const std::string& name, const std::optional<std::string>& next);
@@ -75,6 +86,7 @@ class Run {
   RunObserver& observer_;
   DurableGroup group_;
   std::vector<HeldPage> held_;  // the group's pages, in the order taken
+  std::set<std::string> promised_;  // names in ProcessOut the group's pages will take
   RunSummary summary_;
   int total_ = 0;
   bool stopped_ = false;
@@ -90,6 +102,90 @@ void Run::RemoveLeftovers() {
   }
 }
 
+// A link among the pages is left alone, whatever it points at.
+void Run::ReportLinks() {
+  for (const std::string& link : ListLinks(folders_.ProcessIn)) {
+    Log(link + ": a link, not a page; left in ProcessIn");
+  }
+}
+
+// A name that is not text (bytes that are not UTF-8, control characters)
+// would make a result no strict reader takes and could forge log lines: the
+// page is renamed first. None when it could not be, with the reason logged.
+std::optional<std::string> Run::Rename(const std::string& name, PendingFiles& pending) {
+  const std::optional<std::string> safe = SafeFileName(name);
+  if (!safe) return name;
+  const std::string renamed = FreeNameIn(folders_.ProcessIn, *safe);
+  const Status moved =
+      MoveFile(folders_.ProcessIn + name, folders_.ProcessIn + renamed, ExistingTarget::Keep);
+  if (!moved) {
+    Log(name + ": not renamed, left in ProcessIn: " + moved.error());
+    summary_.notMoved.push_back(name);
+    return std::nullopt;
+  }
+  Log(name + ": renamed to " + renamed);
+  pending.HandedOut(renamed);
+  return renamed;
+}
+
+// A page never replaces a different page in ProcessOut (a scanner that starts
+// its numbering again): unless the two are the same bytes, the newcomer takes
+// a free name, and its result follows that name.
+void Run::ChooseOutName(HeldPage& page) {
+  page.outName = page.name;
+  const std::string there = folders_.ProcessOut + page.name;
+  if (!promised_.contains(page.name) && PathTaken(there)) {
+    if (SameFileContent(folders_.ProcessIn + page.name, there)) {
+      page.replaces = true;
+    } else {
+      page.outName = FreeNameIn(folders_.ProcessOut, page.name, promised_);
+      page.lines.push_back(page.name + ": ProcessOut holds another page of this name; kept as " +
+                           page.outName);
+    }
+  } else if (promised_.contains(page.name)) {
+    page.outName = FreeNameIn(folders_.ProcessOut, page.name, promised_);
+  }
+  promised_.insert(page.outName);
+}
+
+// The results in ProcessOut of pages about to be replaced by the same page
+// that got no result this time: such a page must not lie beside a reading it
+// no longer has.
+std::vector<std::string> Run::StaleResults(std::vector<HeldPage*>& owners) {
+  std::vector<std::string> stale;
+  for (HeldPage& page : held_) {
+    if (!page.replaces || page.readAgain || page.resultFile) continue;
+    const std::string path = folders_.ProcessOut + ResultFileName(page.outName);
+    pugi::xml_document document;
+    if (!ParseResultFile(path, document)) continue;
+    // A result of another page that only shares the name's stem stays.
+    if (std::string_view(document.first_child().attribute("Image").value()) != page.outName) {
+      continue;
+    }
+    stale.push_back(path);
+    owners.push_back(&page);
+  }
+  return stale;
+}
+
+void Run::RemoveStaleResults() {
+  std::vector<HeldPage*> owners;
+  const std::vector<std::string> stale = StaleResults(owners);
+  if (stale.empty()) return;
+  const std::vector<Status> removed = group_.Remove(stale);
+  for (std::size_t i = 0; i < stale.size(); ++i) {
+    HeldPage& page = *owners[i];
+    if (removed[i]) {
+      page.lines.push_back(ImageTag(page.name) + "the result of its earlier reading removed: " +
+                           ResultFileName(page.outName));
+      continue;
+    }
+    page.lines.push_back(ImageTag(page.name) + "its earlier result could not be removed: " +
+                         removed[i].error());
+    page.readAgain = true;
+  }
+}
+
 void Run::Leave(const std::string& name, const std::string& line) {
   Log(line);
   summary_.notMoved.push_back(name);
@@ -102,8 +198,8 @@ void Run::Record(const Page& page, const PageReading& reading) {
   const auto winner = static_cast<std::size_t>(reading.classification.winner);
   HeldPage& held = held_.back();
   held.result =
-      FormResultOf(profiles_.profiles[winner], page.name, reading.WinnerMatch(), reading.marks);
-  held.resultPath = folders_.ProcessOut + ResultFileName(page.name);
+      FormResultOf(profiles_.profiles[winner], held.outName, reading.WinnerMatch(), reading.marks);
+  held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
   const Expected<std::size_t> written =
       group_.Write(held.resultPath, FormatFormResult(held.result));
   if (!written) {
@@ -119,6 +215,7 @@ void Run::Record(const Page& page, const PageReading& reading) {
 void Run::Recognise(const std::string& name, const std::optional<std::string>& next) {
   LoadOptions load;
   load.name = name;
+  load.links = FileLinks::Refuse;
   if (next) load.nextFile = folders_.ProcessIn + *next;
   Expected<Page, PageError> page = LoadPage(folders_.ProcessIn + name, load);
   if (!page) {
@@ -147,6 +244,7 @@ void Run::ProcessPage(const std::string& name, const std::optional<std::string>&
   observer_.PageStarted(name, summary_.filesDone, total_);
   group_.Join();
   held_.emplace_back().name = name;
+  ChooseOutName(held_.back());
   Recognise(name, next);
 }
 
@@ -168,8 +266,11 @@ void Run::FinishGroup() {
         page.resultFile.reset();
       }
     }
+  }
+  RemoveStaleResults();
+  for (const HeldPage& page : held_) {
     if (!page.readAgain) {
-      moves.push_back({folders_.ProcessIn + page.name, folders_.ProcessOut + page.name});
+      moves.push_back({folders_.ProcessIn + page.name, folders_.ProcessOut + page.outName});
     }
   }
   const std::vector<Status> moved = group_.Move(moves);
@@ -187,6 +288,7 @@ void Run::FinishGroup() {
     if (!options_.single) Log(page.name + ": Processing complete");
   }
   held_.clear();
+  promised_.clear();
 }
 
 // The pages of ProcessIn one by one until none is left, one is done with
@@ -195,10 +297,13 @@ void Run::FinishGroup() {
 std::string Run::WorkThroughProcessIn() {
   total_ = CountFiles(folders_.ProcessIn);
   observer_.RunStarted(total_);
+  ReportLinks();
   PendingFiles pending(folders_.ProcessIn);
   while (!(stopped_ = observer_.StopRequested())) {
-    const std::optional<std::string> name = pending.Next();
-    if (!name) break;
+    const std::optional<std::string> listed = pending.Next();
+    if (!listed) break;
+    const std::optional<std::string> name = Rename(*listed, pending);
+    if (!name) continue;
     ProcessPage(*name, options_.single ? std::nullopt : pending.Peek());
     ++summary_.filesDone;
     // Pages dropped in during the run are taken too; the total keeps up.

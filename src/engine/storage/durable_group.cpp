@@ -82,7 +82,8 @@ std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
 // A full, flushed copy of `from` in a hidden file of the target's folder.
 Expected<std::string> CopyBeside(const std::string& from, const std::string& to,
                                  FileFlusher& flusher) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link is never copied: its target could be any file the operator may read.
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return Expected<std::string>::Failure(SystemError("Cannot open", from, errno));
   std::string temp = FolderOf(to) + "/" + std::string(kCopyPrefix) + "XXXXXX";
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -255,6 +256,14 @@ std::vector<Status> DurableGroup::Move(const std::vector<FileMove>& moves) {
       removedFrom.push_back(move.from);
       continue;
     }
+    // An original gone meanwhile was moved by someone else, whose copy may be
+    // the very file in place now: that copy is the only one left, and stays.
+    if (statuses[copy.move] && errno == ENOENT) {
+      statuses[copy.move] = Status::Failure(move.from +
+                                            " was taken away during the move; the copy at " +
+                                            move.to + " is kept.");
+      continue;
+    }
     if (statuses[copy.move]) {
       statuses[copy.move] = Status::Failure(SystemError("Cannot remove", move.from, errno));
     }
@@ -262,6 +271,28 @@ std::vector<Status> DurableGroup::Move(const std::vector<FileMove>& moves) {
   }
   // Only so that a page moved does not come back to be read again.
   for (const std::string& folder : FoldersOf(removedFrom)) FlushFolder(folder, flusher_);
+  return statuses;
+}
+
+std::vector<Status> DurableGroup::Remove(const std::vector<std::string>& paths) {
+  std::vector<Status> statuses(paths.size(), Status::Ok());
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (::unlink(paths[i].c_str()) == 0 || errno == ENOENT) {
+      removed.push_back(paths[i]);
+      continue;
+    }
+    statuses[i] = Status::Failure(SystemError("Cannot remove", paths[i], errno));
+  }
+  for (const std::string& folder : FoldersOf(removed)) {
+    const int error = FlushFolder(folder, flusher_);
+    if (error == 0) continue;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (statuses[i] && FolderOf(paths[i]) == folder) {
+        statuses[i] = Status::Failure(SystemError("Cannot flush", folder, error));
+      }
+    }
+  }
   return statuses;
 }
 

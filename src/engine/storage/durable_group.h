@@ -86,6 +86,10 @@ class DurableGroup {
   // move; a failed move leaves `from` where it was.
   std::vector<Status> Move(const std::vector<FileMove>& moves);
 
+  // Removes files (one already gone counts as removed) and flushes their
+  // folders once, so that a removal is on the disk before what depends on it.
+  std::vector<Status> Remove(const std::vector<std::string>& paths);
+
  private:
   struct Written {
     std::string temp;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -71,7 +72,8 @@ bool CopyBytes(int in, int out) {
 
 // A full, flushed copy of `from` in a hidden file of the target's folder.
 Expected<std::string> CopyBeside(const std::string& from, const std::string& to) {
-  Descriptor in(::open(from.c_str(), O_RDONLY));
+  // A link is never copied: its target could be any file the operator may read.
+  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (in.get() < 0) return Expected<std::string>::Failure(SystemError("Cannot open", from, errno));
   std::string temp = FolderOf(to) + "/" + std::string(kCopyPrefix) + "XXXXXX";
   Descriptor out(::mkstemp(temp.data()));
@@ -135,6 +137,29 @@ bool RegularFileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+bool SameFileContent(const std::string& a, const std::string& b) {
+  Descriptor first(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  Descriptor second(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat one {};
+  struct stat two {};
+  if (first.get() < 0 || second.get() < 0 || ::fstat(first.get(), &one) != 0 ||
+      ::fstat(second.get(), &two) != 0 || !S_ISREG(one.st_mode) || !S_ISREG(two.st_mode) ||
+      one.st_size != two.st_size) {
+    return false;
+  }
+  std::array<char, 65536> left{};
+  std::array<char, 65536> right{};
+  for (off_t at = 0; at < one.st_size;) {
+    const ssize_t got = ::pread(first.get(), left.data(), left.size(), at);
+    if (got <= 0 || ::pread(second.get(), right.data(), static_cast<std::size_t>(got), at) != got ||
+        std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+    at += got;
+  }
+  return true;
+}
+
 Status MoveFile(const std::string& from, const std::string& to, ExistingTarget existing) {
   if (!PathTaken(from)) return Status::Failure("There is no file " + from + ".");
   Status moved = Status::Ok();
@@ -164,8 +189,14 @@ Status MoveByCopy(const std::string& from, const std::string& to, ExistingTarget
   FlushFolder(to);
   // The copy is safely in place before the original goes; if the original
   // cannot go, the copy goes instead, so the file is never in both places.
+  // An original gone meanwhile was moved by someone else, whose copy may be
+  // the very file in place now: that copy is the only one left, and stays.
   if (::unlink(from.c_str()) != 0) {
     const int error = errno;
+    if (error == ENOENT) {
+      return Status::Failure(from + " was taken away during the move; the copy at " + to +
+                             " is kept.");
+    }
     ::unlink(to.c_str());
     return Status::Failure(SystemError("Cannot remove", from, error));
   }

@@ -15,6 +15,9 @@ bool PathTaken(const std::string& path);
 // True when `path` is a regular file, or a link to one.
 bool RegularFileExists(const std::string& path);
 
+// True when both are regular files (links not followed) with the same bytes.
+bool SameFileContent(const std::string& a, const std::string& b);
+
 // Moves the file `from` to `to`. Within one file system it is a rename; across
 // file systems the file is copied beside the target, flushed, put in place,
 // and only then is `from` deleted (MoveByCopy). With Keep an existing target is

@@ -42,6 +42,19 @@ std::vector<std::string> ListNormalFiles(const std::string& folder) {
   return ListRegularFiles(folder, Links::Leave, [](const std::string&) { return true; });
 }
 
+std::vector<std::string> ListLinks(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    if (!it->is_symlink(typeError)) continue;
+    std::string name = it->path().filename().string();
+    if (!name.starts_with('.')) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 int CountFiles(const std::string& folder) {
   int count = 0;
   std::error_code error;

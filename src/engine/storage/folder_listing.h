@@ -22,6 +22,9 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder,
 // never a link.
 std::vector<std::string> ListNormalFiles(const std::string& folder);
 
+// The names of the symbolic links in `folder`, hidden ones left out.
+std::vector<std::string> ListLinks(const std::string& folder);
+
 // Every entry of `folder` that is a file, hidden ones included.
 int CountFiles(const std::string& folder);
 

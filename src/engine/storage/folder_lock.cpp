@@ -53,6 +53,7 @@ void WriteHolder(int fd, std::string_view program) {
 }  // namespace
 
 Expected<FolderLock> FolderLock::Take(const std::string& workDir, std::string_view program) {
+  if (workDir.empty()) return Expected<FolderLock>::Failure("No working folder is set.");
   const std::string path = workDir + "/" + std::string(kFolderLockName);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   if (fd < 0) {

@@ -26,6 +26,10 @@ class PendingFiles {
   // none when the listing has run out.
   std::optional<std::string> Peek() const;
 
+  // Counts `name` as handed out: a page renamed in the folder is not taken
+  // again under its new name.
+  void HandedOut(const std::string& name) { handedOut_.insert(name); }
+
  private:
   bool Relist();
 

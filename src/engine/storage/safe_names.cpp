@@ -106,11 +106,12 @@ std::string EscapedText(std::string_view text) {
   return escaped;
 }
 
-std::string FreeNameIn(const std::string& folder, const std::string& name) {
+std::string FreeNameIn(const std::string& folder, const std::string& name,
+                       const std::set<std::string>& alsoTaken) {
   namespace fs = std::filesystem;
   std::error_code error;
   const auto taken = [&](const std::string& candidate) {
-    return fs::exists(fs::symlink_status(folder + candidate, error));
+    return alsoTaken.contains(candidate) || fs::exists(fs::symlink_status(folder + candidate, error));
   };
   if (!taken(name)) return name;
   const std::size_t dot = name.rfind('.');

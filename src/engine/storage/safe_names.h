@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ std::string EscapedText(std::string_view text);
 
 // `name` when no entry of `folder` (ending with a separator) has it, else the
 // first free "{stem}-2{.ext}", "{stem}-3{.ext}", ...
-std::string FreeNameIn(const std::string& folder, const std::string& name);
+// Names in `alsoTaken` count as taken too (names promised to files on their
+// way into the folder).
+std::string FreeNameIn(const std::string& folder, const std::string& name,
+                       const std::set<std::string>& alsoTaken = {});
 
 }  // namespace markwise

@@ -1,0 +1,23 @@
+#include "app/work_folder_hold.h"
+
+namespace markwise {
+
+WorkFolderHold::WorkFolderHold(MainWindow& window) : window_(window) {
+  if (window_.folderHolds == 0) {
+    Expected<FolderLock> lock = FolderLock::Take(window_.settings.WorkDir, "markwise");
+    if (!lock) {
+      window_.screen.MsgBox.Ask(lock.error(), "", PromptButtons::Ok);
+      return;
+    }
+    window_.folderLock.emplace(std::move(*lock));
+  }
+  ++window_.folderHolds;
+  held_ = true;
+}
+
+WorkFolderHold::~WorkFolderHold() {
+  if (!held_) return;
+  if (--window_.folderHolds == 0) window_.folderLock.reset();
+}
+
+}  // namespace markwise
