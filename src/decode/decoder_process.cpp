@@ -131,6 +131,7 @@ Status DecoderProcess::Start() {
 }
 
 std::string DecoderProcess::Abandon(bool timedOut) {
+  endedFromOutside_ = false;
   close(socket_);
   socket_ = -1;
   pageMemory_ = PageMemory();
@@ -153,6 +154,10 @@ std::string DecoderProcess::Abandon(bool timedOut) {
     return "the image decoder sent no sound answer and was stopped";
   }
   pid_ = -1;
+  // Only a decoder that ended by itself is here: we had sent it nothing. A
+  // crash is the file's doing; SIGKILL or SIGTERM came from elsewhere.
+  endedFromOutside_ = ended > 0 && WIFSIGNALED(status) &&
+                      (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGTERM);
   return ended > 0 ? EndText(status) : "the image decoder stopped";
 }
 
@@ -194,7 +199,7 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
       Abandon(false);
       return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
-    return DecodedImage{std::move(*image), DecodeFailure::None, {}};
+    return DecodedImage{std::move(*image), DecodeFailure::None, {}, false};
   }
   ReceiveOutcome outcome =
       ReceiveExactly(socket_, FreeImage_GetPalette(bitmap), PaletteBytes(reply), deadline);
@@ -205,12 +210,23 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
     return DecodedImage::Failed(DecodeFailure::DecoderStopped,
                                 Abandon(outcome == ReceiveOutcome::TimedOut));
   }
-  return DecodedImage{std::move(*image), DecodeFailure::None, {}};
+  return DecodedImage{std::move(*image), DecodeFailure::None, {}, false};
 }
 
+// A decoder killed from outside (the out-of-memory killer, an operator) costs
+// no page: the page is decoded once more in a fresh decoder, and so is a page
+// sent ahead to a decoder killed meanwhile.
 DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
-  if (std::optional<DecodedImage> ahead = TakeAhead(fd, request)) return std::move(*ahead);
+  if (std::optional<DecodedImage> ahead = TakeAhead(fd, request)) {
+    if (!ahead->endedFromOutside) return std::move(*ahead);
+  }
   CollectAhead();
+  DecodedImage decoded = DecodeNow(fd, request);
+  if (decoded.endedFromOutside) decoded = DecodeNow(fd, request);
+  return decoded;
+}
+
+DecodedImage DecoderProcess::DecodeNow(int fd, const DecodeRequest& request) {
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (Status sent = Send(fd, request); !sent) {
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, sent.error());
@@ -220,6 +236,14 @@ DecodedImage DecoderProcess::Decode(int fd, const DecodeRequest& request) {
 
 DecodedImage DecoderProcess::ReceiveDecoded(const DecodeRequest& request,
                                             std::chrono::steady_clock::time_point deadline) {
+  endedFromOutside_ = false;
+  DecodedImage decoded = ReceiveAnswer(request, deadline);
+  decoded.endedFromOutside = decoded.failure == DecodeFailure::DecoderStopped && endedFromOutside_;
+  return decoded;
+}
+
+DecodedImage DecoderProcess::ReceiveAnswer(const DecodeRequest& request,
+                                           std::chrono::steady_clock::time_point deadline) {
   const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply) return DecodedImage::Failed(DecodeFailure::DecoderStopped, reply.error());
   switch (reply->status) {

@@ -53,8 +53,13 @@ class DecoderProcess {
  private:
   Status Start();
   Status Send(int fd, const DecodeRequest& request);
+  DecodedImage DecodeNow(int fd, const DecodeRequest& request);
+  // The reply to a request sent; a decoder that ended on the way is marked
+  // when a signal from elsewhere ended it.
   DecodedImage ReceiveDecoded(const DecodeRequest& request,
                               std::chrono::steady_clock::time_point deadline);
+  DecodedImage ReceiveAnswer(const DecodeRequest& request,
+                             std::chrono::steady_clock::time_point deadline);
   Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
   // Refuses, and stops the decoder, when the reply does not answer the request.
   DecodedImage ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
@@ -88,6 +93,7 @@ class DecoderProcess {
   std::chrono::milliseconds timeout_;
   pid_t pid_ = -1;
   int socket_ = -1;
+  bool endedFromOutside_ = false;  // the last decoder ended by a signal we did not send
   PageMemory pageMemory_;
   std::optional<Ahead> ahead_;
 };

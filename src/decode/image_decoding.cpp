@@ -54,7 +54,7 @@ Expected<int> OpenImageFile(const std::string& path, FileLinks links) {
 DecodedImage DecodeHere(int fd, const DecodeRequest& request) {
   DecodedPage page = DecodeDescriptor(fd, request);
   if (page.reply.status != DecodeStatus::Decoded) return FailureOf(page.reply, request.maxPixels);
-  return DecodedImage{std::move(page.bitmap), DecodeFailure::None, {}};
+  return DecodedImage{std::move(page.bitmap), DecodeFailure::None, {}, false};
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::string DecoderBesideProgram() {
 }
 
 DecodedImage DecodedImage::Failed(DecodeFailure failure, std::string reason) {
-  return DecodedImage{nullptr, failure, std::move(reason)};
+  return DecodedImage{nullptr, failure, std::move(reason), false};
 }
 
 DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {

@@ -24,6 +24,9 @@ struct DecodedImage {
   FiBitmap bitmap;
   DecodeFailure failure = DecodeFailure::None;
   std::string reason;  // in words, for a log line; empty when decoded
+  // The decoder was ended by a signal this program did not send (the
+  // out-of-memory killer, an operator): the file is not to blame.
+  bool endedFromOutside = false;
 
   explicit operator bool() const { return bitmap != nullptr; }
   static DecodedImage Failed(DecodeFailure failure, std::string reason);

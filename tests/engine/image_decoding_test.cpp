@@ -266,6 +266,26 @@ TEST_F(DecodingTest, DecoderThatCrashesIsReportedAndReplaced) {
   EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
 }
 
+// The out-of-memory killer or an operator ending the decoder is no fault of
+// the page's: it is decoded again in a fresh decoder, once.
+TEST_F(DecodingTest, DecoderKilledFromOutsideCostsNoPage) {
+  const std::string page = Drawn("page.tif", FIF_TIFF, {});
+  UseDecoder(MisbehavingOnce("killed", "kill -KILL $$"));
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+
+  UseDecoder(MisbehavingOnce("terminated", "kill -TERM $$"));
+  const std::string other = Drawn("other.tif", FIF_TIFF, {.width = 50});
+  DecodeAhead(page, FIF_TIFF);
+  EXPECT_TRUE(DecodeImageFile(other, FIF_TIFF));  // the page sent ahead met the killed one
+  EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
+
+  // Killed every time, the page is refused after the one retry.
+  UseDecoder(Script("always-killed", "kill -KILL $$"));
+  const DecodedImage refused = DecodeImageFile(page, FIF_TIFF);
+  EXPECT_EQ(refused.failure, DecodeFailure::DecoderStopped);
+  EXPECT_THAT(refused.reason, HasSubstr("signal 9"));
+}
+
 TEST_F(DecodingTest, DecoderThatHangsIsStoppedAfterTheTimeOut) {
   UseDecoder(MisbehavingOnce("hanging", "exec sleep 60"), std::chrono::milliseconds(300));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
