@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/review_document.h"
-#include "engine/formats/form_result.h"
-#include "engine/storage/log_sink.h"
-#include "engine/pipeline/operator_feedback.h"
 #include "engine/analysis/profile.h"
+#include "engine/formats/form_result.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/storage/log_sink.h"
 #include "inputs/review_list_stand_ins.h"
 
 namespace markwise::fuzz {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/analysis/expected.h"
 #include "decode/freeimage_bitmap.h"
+#include "engine/analysis/expected.h"
 
 namespace markwise {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/storage/file_moves.h"
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_list.h"
 #include "app/work_folder_hold.h"
+#include "engine/storage/file_moves.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {

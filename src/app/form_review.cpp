@@ -6,19 +6,19 @@
 #include <string>
 
 #include "app/ask_to_save.h"
-#include "engine/storage/file_moves.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
 #include "app/mark_display.h"
 #include "app/review_document.h"
 #include "app/review_mode.h"
 #include "app/work_folder_hold.h"
-#include "engine/storage/folder_listing.h"
-#include "engine/analysis/form_classification.h"
 #include "decode/freeimage_bitmap.h"
+#include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
+#include "engine/storage/file_moves.h"
+#include "engine/storage/folder_listing.h"
 #include "engine/storage/settings.h"
 
 namespace markwise {
@@ -338,8 +338,8 @@ bool ReadFormAgain(MainWindow& window) {
   window.screen.ImgEdit1.Render();
   ClearShownMarks(window);
   review.MarksShown = false;
-  const std::vector<ReadMark> marks = ReadPageAs(window.page.image, *profile, match,
-                                                 ReadOptions{window.settings.FillThreshold});
+  const std::vector<ReadMark> marks =
+      ReadPageAs(window.page.image, *profile, match, ReadOptions{window.settings.FillThreshold});
   DisplayForced display(window.settings.DisplayDuringProcess);
   ShowReadMarks(window, *profile, marks);
   // The result goes back to the file the form was read from, whatever the

@@ -26,7 +26,8 @@ std::unique_ptr<QSettings> OpenDefault() {
 IniSettingsStore::IniSettingsStore() : settings_(OpenDefault()) {}
 
 IniSettingsStore::IniSettingsStore(const std::string& iniPath)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
+    : settings_(
+          std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
 
 IniSettingsStore::~IniSettingsStore() = default;
 
@@ -47,6 +48,8 @@ bool IniSettingsStore::WriteSetting(std::string_view section, std::string_view n
   return settings_->status() == QSettings::NoError;
 }
 
-std::string IniSettingsStore::FilePath() const { return settings_->fileName().toStdString(); }
+std::string IniSettingsStore::FilePath() const {
+  return settings_->fileName().toStdString();
+}
 
 }  // namespace markwise

@@ -9,8 +9,8 @@
 #include "app/process_run.h"
 #include "app/profile_store.h"
 #include "app/review_mode.h"
-#include "engine/storage/folder_listing.h"
 #include "engine/analysis/numeric.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

@@ -9,10 +9,10 @@
 #include "app/profile_strip.h"
 #include "app/profile_view.h"
 #include "app/work_folder_hold.h"
-#include "engine/storage/folder_listing.h"
+#include "engine/formats/profile_file.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/profile_creation.h"
-#include "engine/formats/profile_file.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "engine/storage/log_sink.h"
-#include "engine/pipeline/operator_feedback.h"
 #include "engine/analysis/profile.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/storage/log_sink.h"
 
 namespace markwise {
 

@@ -7,12 +7,12 @@
 #include "app/ask_to_save.h"
 #include "app/blank_form_image.h"
 #include "app/profile_store.h"
-#include "engine/storage/folder_listing.h"
 #include "decode/freeimage_bitmap.h"
 #include "decode/image_decoding.h"
 #include "decode/page_admin.h"
-#include "engine/pipeline/page_loading.h"
 #include "engine/formats/profile_file.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

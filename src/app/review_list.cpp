@@ -2,10 +2,10 @@
 
 #include <pugixml.hpp>
 
-#include "engine/storage/file_moves.h"
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_document.h"
+#include "engine/storage/file_moves.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -73,7 +73,8 @@ ReviewListCounts FillReviewList(const ReviewListContext& context) {
   FillProfileNames(context);
   ReviewListCounts counts;
   context.lvwReview.Clear();
-  for (const std::string& fileName : ListFilesWithExtension(context.processOut, "xml", Links::Leave)) {
+  for (const std::string& fileName :
+       ListFilesWithExtension(context.processOut, "xml", Links::Leave)) {
     ListResultFile(context, fileName, counts);
   }
   if (counts.missing > 0) {

@@ -6,9 +6,9 @@
 
 #include "app/combo_box.h"
 #include "app/keyed_list.h"
-#include "engine/storage/log_sink.h"
-#include "engine/pipeline/operator_feedback.h"
 #include "engine/analysis/profile.h"
+#include "engine/pipeline/operator_feedback.h"
+#include "engine/storage/log_sink.h"
 
 namespace markwise {
 

@@ -46,5 +46,4 @@ struct WindowState {
   bool StopRequested = false;  // "Stop" was clicked during the run
 };
 
-
 }  // namespace markwise

@@ -36,10 +36,10 @@ std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error
     return nullptr;
   }
   session->folders = WorkFoldersOf(session->settings.WorkDir);
-  session->profileFile = std::make_unique<ActivityLog>(LogKind::Profile, session->folders.Log,
-                                                       session->clock, MessagePanel(&session->status));
-  session->processFile = std::make_unique<ActivityLog>(LogKind::Process, session->folders.Log,
-                                                       session->clock, MessagePanel(&session->status));
+  session->profileFile = std::make_unique<ActivityLog>(
+      LogKind::Profile, session->folders.Log, session->clock, MessagePanel(&session->status));
+  session->processFile = std::make_unique<ActivityLog>(
+      LogKind::Process, session->folders.Log, session->clock, MessagePanel(&session->status));
   session->profileLog = std::make_unique<ConsoleLog>(*session->profileFile, session->status);
   session->processLog = std::make_unique<ConsoleLog>(*session->processFile, session->status);
   return session;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/pipeline/operator_feedback.h"
 #include "engine/storage/activity_log.h"
 #include "engine/storage/log_sink.h"
-#include "engine/pipeline/operator_feedback.h"
 
 namespace markwise::cli {
 

@@ -3,9 +3,9 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/storage/folder_lock.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/profile_creation.h"
+#include "engine/storage/folder_lock.h"
 
 namespace markwise::cli {
 

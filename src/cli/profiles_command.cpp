@@ -4,9 +4,9 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/storage/safe_names.h"
-#include "engine/storage/folder_listing.h"
 #include "engine/formats/profile_file.h"
+#include "engine/storage/folder_listing.h"
+#include "engine/storage/safe_names.h"
 
 namespace markwise::cli {
 
@@ -62,8 +62,8 @@ int ProfilesCommand(const std::vector<std::string>& words) {
       status = 1;
       continue;
     }
-    std::cout << EscapedText(profile->Name) << '\t' << (profile->Active ? "active" : "inactive") << '\t'
-              << profile->Count << '\t' << ImageOf(folder + file) << '\n';
+    std::cout << EscapedText(profile->Name) << '\t' << (profile->Active ? "active" : "inactive")
+              << '\t' << profile->Count << '\t' << ImageOf(folder + file) << '\n';
   }
   return status;
 }

@@ -4,8 +4,8 @@
 #include "app/review_list.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/storage/safe_names.h"
 #include "cli/memory_controls.h"
+#include "engine/storage/safe_names.h"
 
 namespace markwise::cli {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/analysis/expected.h"
 #include "decode/freeimage_bitmap.h"
 #include "decode/page_memory.h"
+#include "engine/analysis/expected.h"
 
 namespace markwise {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "decode/decode_protocol.h"
-#include "engine/analysis/expected.h"
 #include "decode/freeimage_bitmap.h"
 #include "decode/image_decoding.h"
 #include "decode/page_memory.h"
+#include "engine/analysis/expected.h"
 
 namespace markwise {
 

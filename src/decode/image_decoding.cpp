@@ -104,8 +104,8 @@ DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {
   return DecodedImage::Failed(failure, FailureText(reply, maxPixels));
 }
 
-DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags,
-                             int page, FileLinks links) {
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page,
+                             FileLinks links) {
   InitialiseImageLibrary();
   Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());

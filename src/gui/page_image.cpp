@@ -71,9 +71,8 @@ QImage ImageFromBilevel(const BilevelImage& page) {
   image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
   const auto rowBytes = static_cast<std::size_t>((page.width + 7) / 8);
   for (int y = 0; y < page.height; ++y) {
-    const std::uint8_t* row =
-        page.bits.data() + static_cast<std::size_t>(page.height - 1 - y) *
-                               static_cast<std::size_t>(page.pitch);
+    const std::uint8_t* row = page.bits.data() + static_cast<std::size_t>(page.height - 1 - y) *
+                                                     static_cast<std::size_t>(page.pitch);
     std::memcpy(image.scanLine(y), row, rowBytes);
   }
   if (page.dpiX > 0) image.setDotsPerMeterX(static_cast<int>(std::lround(page.dpiX / 0.0254)));

@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/storage/file_moves.h"
 #include "app/form_commands.h"
 #include "app/form_save.h"
 #include "app/profile_selector.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
+#include "engine/storage/file_moves.h"
 
 namespace markwise {
 namespace {

@@ -16,10 +16,10 @@
 #include "app/process_run.h"
 #include "app/process_window.h"
 #include "app/profile_store.h"
-#include "engine/storage/folder_listing.h"
-#include "engine/formats/form_result.h"
 #include "decode/image_decoding.h"
+#include "engine/formats/form_result.h"
 #include "engine/scratch_folder.h"
+#include "engine/storage/folder_listing.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 

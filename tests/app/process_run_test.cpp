@@ -15,10 +15,10 @@
 #include "app/fakes/fake_screen.h"
 #include "app/process_window.h"
 #include "app/profile_store.h"
-#include "engine/storage/folder_listing.h"
-#include "engine/formats/form_result.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/formats/form_result.h"
 #include "engine/scratch_folder.h"
+#include "engine/storage/folder_listing.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 
@@ -367,8 +367,10 @@ TEST_F(ProcessRunTest, AFolderInTheWayOfAPageLeavesItAFreeName) {
   const std::string kept = BaseNameOf(inTheWay) + "-2.tif";
   EXPECT_EQ(ReadBytes(folders().ProcessOut + kept), PageOf(kSurvey).tiff);
   EXPECT_EQ(ResultOf(kept).marks.size(), 60u);
-  EXPECT_THAT(LogLines(), Contains(inTheWay + ": ProcessOut holds another page of this name; "
-                                              "kept as " + kept));
+  EXPECT_THAT(LogLines(), Contains(inTheWay +
+                                   ": ProcessOut holds another page of this name; "
+                                   "kept as " +
+                                   kept));
 }
 
 // Moved on, the page would lie in ProcessOut without a result, never to be

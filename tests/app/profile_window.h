@@ -13,8 +13,8 @@
 #include "app/fakes/fake_screen.h"
 #include "app/main_window.h"
 #include "decode/freeimage_bitmap.h"
-#include "engine/scratch_folder.h"
 #include "engine/pipeline/work_folder_setup.h"
+#include "engine/scratch_folder.h"
 #include "engine/storage/work_folders.h"
 
 namespace markwise::testing {

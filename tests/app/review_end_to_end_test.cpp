@@ -10,12 +10,12 @@
 #include "app/profile_store.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
-#include "engine/storage/file_moves.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/numeric.h"
-#include "engine/pipeline/page_loading.h"
 #include "engine/analysis/shift_refinement.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/storage/file_moves.h"
 #include "formgen/form_generator.h"
 
 namespace markwise {

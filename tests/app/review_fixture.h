@@ -13,12 +13,12 @@
 #include "app/form_review.h"
 #include "app/main_window.h"
 #include "app/review_mode.h"
+#include "decode/freeimage_bitmap.h"
+#include "engine/formats/form_result.h"
+#include "engine/pipeline/work_folder_setup.h"
+#include "engine/scratch_folder.h"
 #include "engine/storage/clock.h"
 #include "engine/storage/folder_listing.h"
-#include "engine/formats/form_result.h"
-#include "decode/freeimage_bitmap.h"
-#include "engine/scratch_folder.h"
-#include "engine/pipeline/work_folder_setup.h"
 #include "engine/storage/work_folders.h"
 
 namespace markwise::reviewtest {

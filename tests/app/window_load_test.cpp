@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/fakes/fake_screen.h"
-#include "engine/storage/clock.h"
-#include "engine/scratch_folder.h"
 #include "engine/pipeline/work_folder_setup.h"
+#include "engine/scratch_folder.h"
+#include "engine/storage/clock.h"
 #include "engine/storage/work_folders.h"
 
 namespace markwise {

@@ -20,10 +20,10 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
-#include "engine/storage/atomic_file.h"
-#include "engine/storage/folder_listing.h"
 #include "engine/formats/form_result.h"
 #include "engine/jpeg_bytes.h"
+#include "engine/storage/atomic_file.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 namespace {

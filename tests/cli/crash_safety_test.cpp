@@ -25,9 +25,9 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
+#include "engine/formats/form_result.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/folder_listing.h"
-#include "engine/formats/form_result.h"
 
 namespace markwise {
 namespace {

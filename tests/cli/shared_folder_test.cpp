@@ -149,9 +149,8 @@ TEST_F(SharedFolder, ADifferentPageOfTheSameNameIsKeptUnderAFreeName) {
   const std::string firstResult = ReadText(Out("page0001.xml"));
   MakePages(1, work / "ProcessIn", 4);  // another page, the same name
   ASSERT_EQ(Run({"process", "--workdir", work.string()}), 0) << err;
-  EXPECT_THAT(err, HasSubstr(
-                       "page0001.tif: ProcessOut holds another page of this name; kept as "
-                       "page0001-2.tif"));
+  EXPECT_THAT(err, HasSubstr("page0001.tif: ProcessOut holds another page of this name; kept as "
+                             "page0001-2.tif"));
   EXPECT_EQ(ReadText(Out("page0001.xml")), firstResult);
   EXPECT_EQ(ImageOf("page0001-2.xml"), "page0001-2.tif");
   EXPECT_THAT(FilesIn(work / "ProcessIn"), IsEmpty());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/analysis/bilevel_image.h"
-#include "engine/storage/log_sink.h"
 #include "engine/analysis/profile.h"
+#include "engine/storage/log_sink.h"
 
 namespace markwise::drawn {
 

@@ -240,10 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A form read again with another profile is saved without shifts: every
 // reader takes it, with the marks drawn unshifted.
 TEST_F(ResultFolder, MarksWithoutAShiftAreAccepted) {
-  const std::string path = Write(
-      "noshift.xml",
-      "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"1\"><OMRs>"
-      "<OMR Name=\"a\" Checked=\"1\"/></OMRs></Markwise>");
+  const std::string path = Write("noshift.xml",
+                                 "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"1\"><OMRs>"
+                                 "<OMR Name=\"a\" Checked=\"1\"/></OMRs></Markwise>");
   pugi::xml_document document;
   const auto root = LoadResultDocument(path, document);
   ASSERT_TRUE(root) << root.error();

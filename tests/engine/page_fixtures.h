@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis/bilevel_image.h"
 #include "decode/freeimage_bitmap.h"
+#include "engine/analysis/bilevel_image.h"
 #include "scratch_folder.h"
 
 namespace markwise {
@@ -97,7 +97,7 @@ inline std::string PcxBytes(int width, int height, int bpp, const InkPattern& in
   put16(14, dpiY);
   const std::size_t white = whiteFirst ? 16 : 16 + 3;
   data[white] = data[white + 1] = data[white + 2] = static_cast<char>(0xFF);
-  data[65] = 1;                                                          // planes
+  data[65] = 1;  // planes
   const int bytesPerLine = ((width * bpp + 7) / 8 + 1) & ~1;
   put16(66, bytesPerLine);
   put16(68, bpp == 8 ? 2 : 1);

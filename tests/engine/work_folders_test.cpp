@@ -1,5 +1,5 @@
-#include "engine/pipeline/work_folder_setup.h"
 #include "engine/storage/work_folders.h"
+#include "engine/pipeline/work_folder_setup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,8 +27,8 @@ class WorkFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() /
-           ("markwise-work-" + std::string(
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("markwise-work-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
   }

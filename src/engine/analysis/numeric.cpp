@@ -32,8 +32,12 @@ Int Saturate(double rounded) {
 
 }  // namespace
 
-std::int16_t RoundToInt16(double value) { return Saturate<std::int16_t>(NearestEven(value)); }
+std::int16_t RoundToInt16(double value) {
+  return Saturate<std::int16_t>(NearestEven(value));
+}
 
-std::int32_t RoundToInt32(double value) { return Saturate<std::int32_t>(NearestEven(value)); }
+std::int32_t RoundToInt32(double value) {
+  return Saturate<std::int32_t>(NearestEven(value));
+}
 
 }  // namespace markwise

@@ -173,8 +173,9 @@ Expected<pugi::xml_node> LoadResultDocument(const std::string& path, pugi::xml_d
     return Expected<pugi::xml_node>::Failure(parsed.error());
   }
   const std::size_t slash = path.find_last_of('/');
-  const std::string_view fileName =
-      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  const std::string_view fileName = slash == std::string::npos
+                                        ? std::string_view(path)
+                                        : std::string_view(path).substr(slash + 1);
   if (const Status status = CheckResultDocument(document, fileName); !status) {
     document.reset();
     return Expected<pugi::xml_node>::Failure("Result file " + path + ": " + status.error());

@@ -5,8 +5,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "engine/storage/atomic_file.h"
 #include "engine/analysis/numeric.h"
+#include "engine/storage/atomic_file.h"
 #include "engine/storage/settings.h"
 
 namespace markwise {

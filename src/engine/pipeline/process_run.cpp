@@ -9,10 +9,10 @@
 #include "engine/pipeline/process_run_grouping.h"
 #include "engine/storage/durable_group.h"
 #include "engine/storage/file_moves.h"
-#include "engine/storage/safe_names.h"
 #include "engine/storage/folder_listing.h"
 #include "engine/storage/leftover_files.h"
 #include "engine/storage/pending_files.h"
+#include "engine/storage/safe_names.h"
 
 namespace markwise {
 
@@ -34,7 +34,7 @@ struct HeldPage {
   std::string name;
   // Its name in ProcessOut: its own, unless a different page has that name.
   std::string outName;
-  bool replaces = false;  // the same page, read again, is in ProcessOut
+  bool replaces = false;           // the same page, read again, is in ProcessOut
   std::vector<std::string> lines;  // its log lines so far, in order
   // Its result, when written: its number in the group, path and content.
   std::optional<std::size_t> resultFile;
@@ -85,7 +85,7 @@ class Run {
   LogSink& log_;
   RunObserver& observer_;
   DurableGroup group_;
-  std::vector<HeldPage> held_;  // the group's pages, in the order taken
+  std::vector<HeldPage> held_;      // the group's pages, in the order taken
   std::set<std::string> promised_;  // names in ProcessOut the group's pages will take
   RunSummary summary_;
   int total_ = 0;
@@ -180,8 +180,8 @@ void Run::RemoveStaleResults() {
                            ResultFileName(page.outName));
       continue;
     }
-    page.lines.push_back(ImageTag(page.name) + "its earlier result could not be removed: " +
-                         removed[i].error());
+    page.lines.push_back(ImageTag(page.name) +
+                         "its earlier result could not be removed: " + removed[i].error());
     page.readAgain = true;
   }
 }

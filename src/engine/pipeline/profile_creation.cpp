@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/storage/folder_listing.h"
 #include "decode/freeimage_bitmap.h"
 #include "decode/page_admin.h"
 #include "engine/formats/profile_file.h"
+#include "engine/storage/folder_listing.h"
 
 namespace markwise {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/analysis/bubble_detection.h"
-#include "engine/pipeline/blank_form_detection.h"
-#include "engine/formats/current_profile.h"
 #include "engine/analysis/expected.h"
+#include "engine/formats/current_profile.h"
+#include "engine/pipeline/blank_form_detection.h"
 #include "engine/pipeline/operator_feedback.h"
 #include "engine/storage/work_folders.h"
 

@@ -35,8 +35,7 @@ std::string FormatLogTime(const LocalTime& time) {
          (time.hour < 12 ? " AM" : " PM");
 }
 
-ActivityLog::ActivityLog(LogKind kind, std::string logFolder, const Clock& clock,
-                         MessageShown show)
+ActivityLog::ActivityLog(LogKind kind, std::string logFolder, const Clock& clock, MessageShown show)
     : kind_(kind), logFolder_(std::move(logFolder)), clock_(clock), show_(std::move(show)) {}
 
 std::string ActivityLog::PathFor(const LocalTime& time) const {

@@ -56,7 +56,9 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
-bool IsAtomicTempName(std::string_view fileName) { return fileName.starts_with(kTempPrefix); }
+bool IsAtomicTempName(std::string_view fileName) {
+  return fileName.starts_with(kTempPrefix);
+}
 
 Status WriteFileAtomically(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);

@@ -259,9 +259,8 @@ std::vector<Status> DurableGroup::Move(const std::vector<FileMove>& moves) {
     // An original gone meanwhile was moved by someone else, whose copy may be
     // the very file in place now: that copy is the only one left, and stays.
     if (statuses[copy.move] && errno == ENOENT) {
-      statuses[copy.move] = Status::Failure(move.from +
-                                            " was taken away during the move; the copy at " +
-                                            move.to + " is kept.");
+      statuses[copy.move] = Status::Failure(
+          move.from + " was taken away during the move; the copy at " + move.to + " is kept.");
       continue;
     }
     if (statuses[copy.move]) {

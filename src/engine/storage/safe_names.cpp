@@ -111,7 +111,8 @@ std::string FreeNameIn(const std::string& folder, const std::string& name,
   namespace fs = std::filesystem;
   std::error_code error;
   const auto taken = [&](const std::string& candidate) {
-    return alsoTaken.contains(candidate) || fs::exists(fs::symlink_status(folder + candidate, error));
+    return alsoTaken.contains(candidate) ||
+           fs::exists(fs::symlink_status(folder + candidate, error));
   };
   if (!taken(name)) return name;
   const std::size_t dot = name.rfind('.');

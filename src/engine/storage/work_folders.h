@@ -10,8 +10,8 @@ namespace markwise {
 
 // The eight sub-folders of the working directory, in the order they are made.
 inline constexpr std::array<std::string_view, 8> kWorkFolderNames = {
-    "ProfileImages", "Profiles", "ProcessIn", "ProcessOut",
-    "ProcessFinal",  "ProcessReject", "Temp", "Log"};
+    "ProfileImages", "Profiles",      "ProcessIn", "ProcessOut",
+    "ProcessFinal",  "ProcessReject", "Temp",      "Log"};
 
 // Full folder paths, each ending in a separator so a file name can be appended.
 struct WorkFolders {
