@@ -42,6 +42,7 @@ class SharedFolder : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    if (!elsewhere.empty()) fs::remove_all(elsewhere, ignored);
   }
 
   int Tool(const char* program, std::vector<std::string> words) {
@@ -72,6 +73,7 @@ class SharedFolder : public ::testing::Test {
   }
 
   fs::path root, work;
+  fs::path elsewhere;  // ProcessOut's real place, on another file system
   std::string out, err;
 };
 
@@ -87,9 +89,24 @@ TEST_F(SharedFolder, AFolderInUseIsRefusedWithItsHolderAndNothingChanges) {
 }
 
 // Two runs started together: one has the folder, the other is turned away;
-// every page is read once and ends in ProcessOut with its own result.
-TEST_F(SharedFolder, TwoRunsAtOnceNeverReadAPageTwiceNorLoseOne) {
+// every page is read once and ends in ProcessOut with its own result. Also
+// with ProcessOut on another file system, where pages move by copy.
+class TwoRuns : public SharedFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoRuns, NeverReadAPageTwiceNorLoseOne) {
   constexpr int kPages = 40;
+  if (GetParam()) {
+    std::string pattern = "/dev/shm/markwise-out-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr) {
+      GTEST_SKIP() << "no /dev/shm to put ProcessOut on";
+    }
+    elsewhere = pattern;
+    if (fs::space(elsewhere).capacity == fs::space(work).capacity) {
+      GTEST_SKIP() << "/dev/shm is on the working folder's file system";
+    }
+    fs::remove(work / "ProcessOut");
+    fs::create_directory_symlink(elsewhere, work / "ProcessOut");
+  }
   MakePages(kPages, work / "ProcessIn");
   Child first({MARKWISE_CLI, "process", "--workdir", work.string()}, root / "1.out",
               root / "1.err");
@@ -116,6 +133,9 @@ TEST_F(SharedFolder, TwoRunsAtOnceNeverReadAPageTwiceNorLoseOne) {
     EXPECT_EQ(ImageOf(std::string(page) + ".xml"), std::string(page) + ".tif");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ProcessOut, TwoRuns, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Elsewhere" : "Beside"; });
 
 TEST_F(SharedFolder, ALinkIsNeverFollowedNorMoved) {
   MakePages(1, root / "outside");
