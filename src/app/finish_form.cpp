@@ -30,7 +30,12 @@ std::string ObstacleToMove(const MainWindow& window, const std::string& image,
   }
   for (const std::string& name : {image, result}) {
     if (PathTaken(destination + name)) {
-      return "the folder <" + destination + "> already holds a file named <" + name + ">.";
+      std::string reason = "the folder <";
+      reason += destination;
+      reason += "> already holds a file named <";
+      reason += name;
+      reason += ">.";
+      return reason;
     }
   }
   return {};

@@ -106,7 +106,7 @@ void ShowFormStatus(MainWindow& window, std::string_view profileName) {
 // previous page under this one's name.
 std::string PrepareViewFile(const MainWindow& window, const std::string& imagePath) {
   if (UpperAscii(ExtensionOf(imagePath)) != "PNG") return imagePath;
-  const std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
+  std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
   std::error_code ignored;
   std::filesystem::remove(copy, ignored);
   InitialiseImageLibrary();

@@ -173,7 +173,7 @@ RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {
   options.single = window.settings.ProcessSingle;
   options.seconds = hooks.seconds;
   WindowRun observer(window, hooks);
-  const RunSummary summary =
+  RunSummary summary =
       ProcessRun(window.folders, window.profiles, options, window.processLog, observer);
   window.state.RunGoing = false;
   return summary;

@@ -50,7 +50,7 @@ std::string ShownImageOf(MainWindow& window, const std::string& image) {
     return image;
   }
   if (!NeedsTwoColourCopy(image)) return image;
-  const std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
+  std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
   const Status written = WriteTwoColourCopy(image, *BlankFormFormatOf(image), copy);
   if (!written) {
     window.profileLog.Write("Profile image not shown: " + image + ": " + written.error(), true);
@@ -166,7 +166,7 @@ ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLo
 }
 
 std::string ProfileFilePathOf(const std::string& profilesFolder, const std::string& name) {
-  const std::string plain = profilesFolder + name + ".bsp";
+  std::string plain = profilesFolder + name + ".bsp";
   if (FileExists(plain)) return plain;
   for (const std::string& file : ListFilesWithExtension(profilesFolder, "bsp")) {
     if (BaseNameOf(file) == name) return profilesFolder + file;

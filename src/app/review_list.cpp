@@ -27,8 +27,9 @@ class FlagGuard {
 
 void FillProfileNames(const ReviewListContext& context) {
   context.cboProfiles.Clear();
-  for (const Profile& profile : context.profiles.profiles)
+  for (const Profile& profile : context.profiles.profiles) {
     context.cboProfiles.AddItem(profile.Name);
+  }
 }
 
 // One result file: listed, left out for a missing image, or left out as unusable.

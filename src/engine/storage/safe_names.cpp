@@ -120,7 +120,10 @@ std::string FreeNameIn(const std::string& folder, const std::string& name,
   const std::string stem = hasExtension ? name.substr(0, dot) : name;
   const std::string extension = hasExtension ? name.substr(dot) : std::string();
   for (int n = 2;; ++n) {
-    std::string candidate = stem + "-" + std::to_string(n) + extension;
+    std::string candidate = stem;
+    candidate += "-";
+    candidate += std::to_string(n);
+    candidate += extension;
     if (!taken(candidate)) return candidate;
   }
 }
