@@ -324,7 +324,10 @@ bool ReadFormAgain(MainWindow& window) {
   const std::string imagePath = review.session.ImagePath();
   window.page.currentPageName = imagePath;
   window.screen.StatusBar1.SetPanelText("Message", FileNameOf(imagePath));
-  Expected<Page, PageError> page = LoadPage(imagePath);
+  // A page in ProcessOut is never read through a link.
+  LoadOptions load;
+  load.links = FileLinks::Refuse;
+  Expected<Page, PageError> page = LoadPage(imagePath, load);
   // A page that cannot be read leaves the form as it was, with the reason told.
   if (!page) {
     window.processLog.Write(page.error().LogLine(imagePath), true);
