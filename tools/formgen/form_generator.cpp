@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace markwise::formgen {
 
@@ -186,13 +187,6 @@ void DrawBubble(Canvas& canvas, int cx, int cy, const Ring& ring, double fill) {
   if (fill > 0.0 && fill < 1.0) FillShare(canvas, cx, cy, ring, fill);
 }
 
-double FillOf(const RenderOptions& options, int index) {
-  if (options.filled.count(index) != 0) return 1.0;
-  const auto it = options.partial.find(index);
-  if (it == options.partial.end() || !(it->second > 0.0)) return 0.0;
-  return std::min(it->second, 1.0);
-}
-
 // Flips pixels independently with probability p, jumping from one flip to the
 // next instead of drawing a number for every pixel.
 void AddNoise(Canvas& canvas, double p, std::uint64_t seed) {
@@ -272,6 +266,26 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
+std::string UnknownExtension(const std::string& ext) {
+  return "cannot save as '" + ext + "': use .tif, .png, .jpg, .gif or .bmp";
+}
+
+struct SaveKind {
+  FREE_IMAGE_FORMAT format;
+  int flags;
+};
+
+// How a grey page is saved, as a scanner writes it: JPEG at the quality
+// scanners use by default, the lossless formats as they are.
+std::optional<SaveKind> GreyKind(const std::string& ext) {
+  if (ext == ".tif") return SaveKind{FIF_TIFF, TIFF_LZW};
+  if (ext == ".bmp") return SaveKind{FIF_BMP, 0};
+  if (ext == ".png") return SaveKind{FIF_PNG, 0};
+  if (ext == ".gif") return SaveKind{FIF_GIF, 0};
+  if (ext == ".jpg") return SaveKind{FIF_JPEG, kScanJpegQuality};
+  return std::nullopt;
+}
+
 void InitialiseOnce() {
   static std::once_flag once;
   std::call_once(once, [] { FreeImage_Initialise(FALSE); });
@@ -308,12 +322,19 @@ Page RenderForm(const FormLayout& layout, const RenderOptions& options) {
     const Point centre = placement.FromInches(bubble.x, bubble.y);
     const int cx = RoundToInt(centre.x);
     const int cy = RoundToInt(centre.y);
-    const double fill = FillOf(options, static_cast<int>(i));
+    const double fill = BubbleFill(options, static_cast<int>(i));
     DrawBubble(canvas, cx, cy, ring, fill);
     page.truth.bubbles.push_back({bubble.name, cx, cy, radius, fill});
   }
   AddNoise(canvas, options.noise, options.seed);
   return page;
+}
+
+double BubbleFill(const RenderOptions& options, int index) {
+  if (options.filled.count(index) != 0) return 1.0;
+  const auto it = options.partial.find(index);
+  if (it == options.partial.end() || !(it->second > 0.0)) return 0.0;
+  return std::min(it->second, 1.0);
 }
 
 bool PageInk(FIBITMAP* page, int x, int y) {
@@ -339,9 +360,18 @@ bool SavePage(FIBITMAP* page, const std::string& path, std::string* reason) {
     if (reason != nullptr) *reason = std::move(text);
     return false;
   };
-  if (page == nullptr || FreeImage_GetBPP(page) != 1) return fail("no one-bit page to save");
+  const unsigned bpp = page == nullptr ? 0 : FreeImage_GetBPP(page);
+  if (bpp != 1 && bpp != 8) return fail("no one-bit or grey page to save");
   InitialiseOnce();
   const std::string ext = LowerExtension(path);
+  if (bpp == 8) {
+    const std::optional<SaveKind> kind = GreyKind(ext);
+    if (!kind) return fail(UnknownExtension(ext));
+    if (!FreeImage_Save(kind->format, page, path.c_str(), kind->flags)) {
+      return fail("cannot write " + path);
+    }
+    return true;
+  }
   Bitmap copy;
   FIBITMAP* image = page;
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
@@ -357,7 +387,7 @@ bool SavePage(FIBITMAP* page, const std::string& path, std::string* reason) {
     flags = ext == ".jpg" ? JPEG_QUALITYSUPERB : 0;
     copy = GreyCopy(page);
   } else {
-    return fail("cannot save as '" + ext + "': use .tif, .png, .jpg, .gif or .bmp");
+    return fail(UnknownExtension(ext));
   }
   if (copy) image = copy.get();
   if (format != FIF_TIFF && !copy) return fail("out of memory while converting the page");

@@ -33,7 +33,8 @@ struct RenderOptions {
   std::uint64_t seed = 1;         // the noise pattern
 };
 
-// A rendered page: one bit per pixel, a set bit is ink (palette white, black).
+// A rendered page: one bit per pixel, a set bit is ink (palette white, black);
+// a scanned page (grey_scan.h) has eight-bit grey levels instead.
 struct Page {
   Bitmap bitmap;
   GroundTruth truth;
@@ -50,19 +51,29 @@ struct Page {
 // memory runs out.
 Page RenderForm(const FormLayout& layout, const RenderOptions& options);
 
-// Ink at page pixel (x, y), y counted from the top; false outside the page.
+// The share of bubble `index` the options fill: 1 when filled, else its
+// partial share (at most 1), else 0.
+double BubbleFill(const RenderOptions& options, int index);
+
+// Ink at page pixel (x, y), y counted from the top; false outside the page
+// and on a grey page.
 bool PageInk(FIBITMAP* page, int x, int y);
 
 // Each of `count` bubbles is chosen with the given probability.
 std::set<int> RandomFills(std::size_t count, double probability, std::uint64_t seed);
+
+// The JPEG quality grey scans are saved at, as scanners write them.
+inline constexpr int kScanJpegQuality = 80;
 
 // Saves a rendered page by the extension of `path` (any case):
 //   .tif  one bit, CCITT Group 4, min-is-white (a set bit is ink)
 //   .bmp  one bit, palette black, white (ink is the clear bit)
 //   .png  eight-bit grey       .jpg  eight-bit grey, best quality
 //   .gif  eight-bit palette
-// The resolution goes with every format that keeps one. On failure returns
-// false and, when `reason` is given, says why in one line.
+// A grey page is saved in eight-bit grey in every format: LZW in a TIFF and
+// JPEG at kScanJpegQuality. The resolution goes with every format that keeps
+// one. On failure returns false and, when `reason` is given, says why in one
+// line.
 bool SavePage(FIBITMAP* page, const std::string& path, std::string* reason = nullptr);
 
 // Dots per metre for a resolution in dots per inch (300 -> 11811).

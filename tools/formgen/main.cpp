@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formgen/form_generator.h"
+#include "formgen/grey_scan.h"
 #include "formgen/truth_profile.h"
 
 namespace fg = markwise::formgen;
@@ -26,17 +27,31 @@ constexpr const char* kUsage =
     "  profile  the profile file of a blank form, from its ground truth\n"
     "'markwise-formgen COMMAND --help' describes a command's options.\n";
 
+constexpr const char* kScanHelp =
+    "Grey scans, as a scanner writes them (any of these options makes one):\n"
+    "  --grey             eight-bit grey instead of one bit (JPEG at quality 80)\n"
+    "  --texture          paper fibres: blotches and grain of about 2 %\n"
+    "  --falloff F        light lost toward one corner the seed picks, 0 to 0.9\n"
+    "  --blur S           the optics' blur, a Gaussian of S pixels, 0 to 5\n"
+    "  --bleed            the print of the other side shows through\n"
+    "Darkness is measured against the print: a mark of darkness D has the grey\n"
+    "level paper - D * (paper - print) at its place.\n";
+
 constexpr const char* kBlankHelp =
     "usage: markwise-formgen blank [--layout N] [--dpi D] --out FILE [--truth FILE]\n"
+    "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed] [--back] [--seed S]\n"
     "  --layout N     standard layout 0, 1 or 2 (default 0)\n"
     "  --dpi D        resolution, 1 to 1200 (default 300)\n"
     "  --out FILE     .tif, .png, .jpg, .gif or .bmp\n"
-    "  --truth FILE   also write the bubbles' places\n";
+    "  --truth FILE   also write the bubbles' places\n"
+    "  --back         the sheet's unprinted back, grey: only bleed-through shows\n"
+    "  --seed S       seed for the scan's texture, light and noise (default 1)\n";
 
 constexpr const char* kFilledHelp =
     "usage: markwise-formgen filled [--layout N] [--dpi D] [--fill i,j,k | --fill-random P]\n"
     "         [--partial i:F,...] [--shift DX,DY] [--rotate DEG] [--noise P] [--seed S]\n"
-    "         --out FILE [--truth FILE]\n"
+    "         [--pencil D] [--smudge D] [--smudge-on i,j,k | --smudge-random P]\n"
+    "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed] --out FILE [--truth FILE]\n"
     "  --fill i,j,k       bubble indices (from 0) to blacken\n"
     "  --fill-random P    blacken each bubble with probability P\n"
     "  --partial i:F,...  blacken share F (0 to 1) of bubble i\n"
@@ -45,19 +60,28 @@ constexpr const char* kFilledHelp =
     "                     -45 to 45 degrees\n"
     "  --noise P          flip each pixel with probability P\n"
     "  --seed S           seed for random fills and noise (default 1)\n"
+    "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
+    "  --smudge D         erasure smudges of darkness D, 0 to 1, on the empty\n"
+    "                     bubbles of --smudge-on, else on a share of them (grey)\n"
+    "  --smudge-on i,j,k  bubble indices to smudge where they are not filled\n"
+    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n"
     "  --layout, --dpi, --out, --truth as for 'blank'\n";
 
 constexpr const char* kBatchHelp =
     "usage: markwise-formgen batch [--layout N] [--dpi D] --pages K --ext tif|png|jpg|gif|bmp\n"
     "         --out-dir DIR [--seed S] [--max-shift PX] [--rotate-max DEG]\n"
-    "         [--fill-random P] [--noise P]\n"
+    "         [--fill-random P] [--noise P] [--pencil D] [--smudge D] [--smudge-random P]\n"
+    "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed]\n"
     "Writes DIR/page0001.EXT ... with a .truth file beside each page.\n"
     "  --pages K          number of pages, 1 to 99999\n"
     "  --max-shift PX     shift each page by up to PX pixels each way (default 0)\n"
     "  --rotate-max DEG   turn each page by up to DEG degrees either way (default 0)\n"
     "  --fill-random P    share of bubbles blackened (default 0.2)\n"
     "  --noise P          flip each pixel with probability P (default 0)\n"
-    "  --seed S           the series (default 1)\n";
+    "  --seed S           the series (default 1)\n"
+    "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
+    "  --smudge D         erasure smudges of darkness D, 0 to 1 (grey)\n"
+    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n";
 
 constexpr const char* kProfileHelp =
     "usage: markwise-formgen profile [--layout N] [--dpi D] --out FILE.bsp [--image PATH]\n"
@@ -95,21 +119,28 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// Reads "--name value" pairs; only `allowed` names are accepted.
+// Switches that take no value: given, they read as "1".
+const std::set<std::string> kSwitches = {"--grey", "--texture", "--bleed", "--back"};
+
+// Reads "--name value" pairs and switches; only `allowed` names are accepted.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args,
                                     const std::set<std::string>& allowed, std::string& error) {
   Options options;
-  for (std::size_t i = 1; i < args.size(); i += 2) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (allowed.count(name) == 0) {
       error = "unknown option '" + name + "' for " + args[0];
       return std::nullopt;
     }
-    if (i + 1 >= args.size()) {
+    if (kSwitches.count(name) != 0) {
+      options[name] = "1";
+      continue;
+    }
+    if (++i >= args.size()) {
       error = name + " needs a value";
       return std::nullopt;
     }
-    options[name] = args[i + 1];
+    options[name] = args[i];
   }
   return options;
 }
@@ -152,12 +183,13 @@ class Reader {
   std::string error_;
 };
 
-std::set<int> ParseFillList(const std::string& text, int count, Reader& reader) {
+std::set<int> ParseFillList(const std::string& text, int count, Reader& reader,
+                            const std::string& option = "--fill") {
   std::set<int> filled;
   for (const std::string& part : Split(text, ',')) {
     const std::optional<int> index = ParseNumber<int>(part);
     if (!index || *index < 0 || *index >= count) {
-      reader.Complain("--fill: '" + part + "' is not a bubble index from 0 to " +
+      reader.Complain(option + ": '" + part + "' is not a bubble index from 0 to " +
                       std::to_string(count - 1));
       return {};
     }
@@ -198,6 +230,52 @@ fg::FormLayout ReadLayout(Reader& reader, fg::RenderOptions& render) {
   return fg::StandardLayout(variant);
 }
 
+// The options that make a grey scan, each command taking those it lists.
+const std::set<std::string> kScanOptions = {
+    "--grey", "--texture", "--falloff", "--blur",      "--bleed",
+    "--back", "--pencil",  "--smudge",  "--smudge-on", "--smudge-random"};
+
+bool WantsScan(const Reader& reader) {
+  for (const std::string& name : kScanOptions) {
+    if (reader.Has(name)) return true;
+  }
+  return false;
+}
+
+// How the page is scanned in grey; the smudged bubbles are chosen per page.
+fg::ScanOptions ReadScan(Reader& reader) {
+  fg::ScanOptions scan;
+  scan.texture = reader.Has("--texture");
+  scan.bleed = reader.Has("--bleed");
+  scan.falloff = reader.Number("--falloff", 0.0, 0.0, 0.9);
+  scan.blur = reader.Number("--blur", 0.0, 0.0, 5.0);
+  scan.pencil = reader.Number("--pencil", 1.0, 0.0, 1.0);
+  scan.smudge = reader.Number("--smudge", 0.3, 0.0, 1.0);
+  if (reader.Has("--back")) scan.side = fg::SheetSide::kBack;
+  return scan;
+}
+
+// The bubbles --smudge smudges on one page: those listed, else a share of
+// the empty ones chosen by the page's seed.
+std::set<int> SmudgedBubbles(Reader& reader, const Options& options, int count,
+                             const fg::RenderOptions& render) {
+  if (!reader.Has("--smudge") && !reader.Has("--smudge-on")) return {};
+  if (reader.Has("--smudge-on")) {
+    std::set<int> listed = ParseFillList(options.at("--smudge-on"), count, reader, "--smudge-on");
+    for (const int filled : render.filled) listed.erase(filled);
+    return listed;
+  }
+  const double share = reader.Number("--smudge-random", 0.1, 0.0, 1.0);
+  return fg::RandomSmudges(static_cast<std::size_t>(count), render.filled, share,
+                           fg::MixSeed(render.seed, 9));
+}
+
+// The page as printed in one bit, or as scanned in grey.
+fg::Page Draw(const fg::FormLayout& layout, const fg::RenderOptions& render,
+              const std::optional<fg::ScanOptions>& scan) {
+  return scan ? fg::ScanForm(layout, render, *scan) : fg::RenderForm(layout, render);
+}
+
 int Write(const fg::Page& page, const std::string& out, const std::string& truth) {
   if (!page.bitmap) return Fail("cannot render the page (out of memory?)", 1);
   std::string reason;
@@ -212,10 +290,12 @@ int Blank(const Options& options) {
   Reader reader(options);
   fg::RenderOptions render;
   const fg::FormLayout layout = ReadLayout(reader, render);
+  render.seed = reader.Number<std::uint64_t>("--seed", 1, 0, UINT64_MAX);
+  const std::optional<fg::ScanOptions> scan =
+      WantsScan(reader) ? std::optional(ReadScan(reader)) : std::nullopt;
   const std::string out = reader.Text("--out");
   if (!reader.ok()) return Fail(reader.error());
-  return Write(fg::RenderForm(layout, render), out,
-               reader.Has("--truth") ? options.at("--truth") : "");
+  return Write(Draw(layout, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
 }
 
 int Filled(const Options& options) {
@@ -237,10 +317,14 @@ int Filled(const Options& options) {
   if (reader.Has("--shift")) ParseShift(options.at("--shift"), render, reader);
   render.rotation = reader.Number("--rotate", 0.0, -45.0, 45.0);
   render.noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  std::optional<fg::ScanOptions> scan;
+  if (WantsScan(reader)) {
+    scan = ReadScan(reader);
+    scan->smudged = SmudgedBubbles(reader, options, count, render);
+  }
   const std::string out = reader.Text("--out");
   if (!reader.ok()) return Fail(reader.error());
-  return Write(fg::RenderForm(layout, render), out,
-               reader.Has("--truth") ? options.at("--truth") : "");
+  return Write(Draw(layout, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
 }
 
 std::string PageName(int number) {
@@ -261,6 +345,8 @@ int Batch(const Options& options) {
   const double maxRotation = reader.Number("--rotate-max", 0.0, 0.0, 45.0);
   const double fillShare = reader.Number("--fill-random", 0.2, 0.0, 1.0);
   const double noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  std::optional<fg::ScanOptions> scan;
+  if (WantsScan(reader)) scan = ReadScan(reader);
   if (!reader.Has("--pages")) reader.Complain("--pages is required");
   const std::set<std::string> exts{"tif", "png", "jpg", "gif", "bmp"};
   if (reader.Has("--ext") && exts.count(ext) == 0) {
@@ -280,9 +366,13 @@ int Batch(const Options& options) {
     render.shiftY = random.Between(-maxShift, maxShift);
     render.rotation = maxRotation > 0 ? random.Between(-maxRotation, maxRotation) : 0.0;
     render.noise = noise;
+    if (scan) {
+      scan->smudged =
+          SmudgedBubbles(reader, options, static_cast<int>(layout.bubbles.size()), render);
+    }
     const std::filesystem::path stem = dir / PageName(number);
     const int code =
-        Write(fg::RenderForm(layout, render), stem.string() + "." + ext, stem.string() + ".truth");
+        Write(Draw(layout, render, scan), stem.string() + "." + ext, stem.string() + ".truth");
     if (code != 0) return code;
   }
   std::cout << "wrote " << pages << " pages to " << dir.string() << "\n";
@@ -312,21 +402,35 @@ struct Command {
   const char* help;
   std::set<std::string> options;
   int (*run)(const Options&);
+  bool scans = false;  // takes the grey scan's options
 };
+
+std::set<std::string> With(std::set<std::string> options, const std::set<std::string>& more) {
+  options.insert(more.begin(), more.end());
+  return options;
+}
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands{
-      {"blank", {kBlankHelp, {"--layout", "--dpi", "--out", "--truth"}, &Blank}},
+      {"blank",
+       {kBlankHelp,
+        With({"--layout", "--dpi", "--out", "--truth", "--seed"},
+             {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--back"}),
+        &Blank, true}},
       {"filled",
        {kFilledHelp,
-        {"--layout", "--dpi", "--fill", "--fill-random", "--partial", "--shift", "--rotate",
-         "--noise", "--seed", "--out", "--truth"},
-        &Filled}},
+        With({"--layout", "--dpi", "--fill", "--fill-random", "--partial", "--shift", "--rotate",
+              "--noise", "--seed", "--out", "--truth"},
+             {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
+              "--smudge-on", "--smudge-random"}),
+        &Filled, true}},
       {"batch",
        {kBatchHelp,
-        {"--layout", "--dpi", "--pages", "--ext", "--out-dir", "--seed", "--max-shift",
-         "--rotate-max", "--fill-random", "--noise"},
-        &Batch}},
+        With({"--layout", "--dpi", "--pages", "--ext", "--out-dir", "--seed", "--max-shift",
+              "--rotate-max", "--fill-random", "--noise"},
+             {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
+              "--smudge-random"}),
+        &Batch, true}},
       {"profile", {kProfileHelp, {"--layout", "--dpi", "--out", "--image", "--active"}, &Profile}},
   };
   return commands;
@@ -349,6 +453,7 @@ int main(int argc, char** argv) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::cout << command->second.help;
+      if (command->second.scans) std::cout << kScanHelp;
       return 0;
     }
   }

@@ -28,6 +28,16 @@ std::uint64_t SeededRandom::Failures(double p) {
                            : static_cast<std::uint64_t>(failures);
 }
 
+double SeededRandom::Normal() {
+  // Four 16-bit uniform numbers from one draw; their sum has mean 2 and
+  // variance 1/3.
+  const std::uint64_t bits = engine_();
+  double sum = 0;
+  for (int k = 0; k < 4; ++k) sum += static_cast<double>((bits >> (16 * k)) & 0xFFFFu) + 0.5;
+  constexpr double kSqrt3 = 1.7320508075688772;
+  return (sum / 65536.0 - 2.0) * kSqrt3;
+}
+
 std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t index) {
   // splitmix64 of the pair
   std::uint64_t z = seed + 0x9e3779b97f4a7c15ull * (index + 1);

@@ -22,6 +22,10 @@ class SeededRandom {
   // Number of failures before the first success of trials that succeed with
   // probability p (0 < p <= 1).
   std::uint64_t Failures(double p);
+  // Nearly normal, with mean 0 and standard deviation 1: the sum of four
+  // uniform numbers, scaled, so never beyond 3.47. Pages need many of these
+  // and no tails.
+  double Normal();
 
  private:
   std::mt19937_64 engine_;
