@@ -29,6 +29,7 @@ void SettingsDialog::Load() {
   LoadWorkDir();
   LoadBubbleSize();
   LoadThreshold();
+  controls_.ShowInkThreshold(settings_.Threshold);
   controls_.SetProcessSingleTicked(settings_.ProcessSingle);
   controls_.SetDisplayDuringProcessTicked(settings_.DisplayDuringProcess);
   geometry_ = PreviewGeometryOf(controls_.PictureWidth(), controls_.PictureHeight());
@@ -95,6 +96,7 @@ void SettingsDialog::OnSave() {
   const int threshold = controls_.Threshold();
   settings_.FillThreshold = static_cast<std::int16_t>(threshold);
   Write("FillThreshold", std::to_string(threshold));
+  SaveInkThreshold();
   settings_.ProcessSingle = controls_.ProcessSingleTicked();
   Write("ProcessSingle", settings_.ProcessSingle ? "1" : "0");
   settings_.DisplayDuringProcess = controls_.DisplayDuringProcessTicked();
@@ -105,6 +107,15 @@ void SettingsDialog::OnSave() {
   if (CreateWorkFolders(chosen, prompt_)) settings_.WorkDir = chosen;
   Write("WorkDir", settings_.WorkDir);
   controls_.CloseDialog();
+}
+
+// A store that holds nothing, or nothing readable, means automatic: keeping
+// automatic writes nothing.
+void SettingsDialog::SaveInkThreshold() {
+  settings_.Threshold = controls_.InkThresholdChoice();
+  const InkThreshold stored = ParseInkThreshold(store_.ReadSetting(kSettingsSection, "Threshold"))
+                                  .value_or(InkThreshold::Auto());
+  if (settings_.Threshold != stored) Write("Threshold", InkThresholdText(settings_.Threshold));
 }
 
 void SettingsDialog::OnCancel() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/analysis/ink_threshold.h"
 #include "engine/pipeline/operator_feedback.h"
 #include "engine/storage/settings.h"
 
@@ -59,6 +60,11 @@ struct SettingsDialogControls {
   virtual void SetThreshold(int percent) = 0;
   virtual void SetThresholdLabel(std::string_view text) = 0;  // lblThreshold
 
+  // cboThreshold ("Automatic" or "Fixed level") and spnThresholdLevel, the
+  // level 1 to 254, open only for a fixed level.
+  virtual InkThreshold InkThresholdChoice() const = 0;
+  virtual void ShowInkThreshold(InkThreshold threshold) = 0;
+
   virtual bool ProcessSingleTicked() const = 0;  // chkProcessSingle
   virtual void SetProcessSingleTicked(bool ticked) = 0;
   virtual bool DisplayDuringProcessTicked() const = 0;  // chkDisplayDuringProcess
@@ -71,7 +77,9 @@ struct SettingsDialogControls {
 
 // What the settings dialog does with the settings: what it loads into its
 // controls and in which order it writes them back. The store is written at
-// load already when no working folder is set yet, or no bubble size.
+// load already when no working folder is set yet, or no bubble size. The ink
+// threshold is written only when the choice differs from what the store
+// holds, so that a store without one stays without one.
 class SettingsDialog {
  public:
   SettingsDialog(SettingsDialogControls& controls, AppSettings& settings, SettingsStore& store,
@@ -90,6 +98,7 @@ class SettingsDialog {
   void LoadWorkDir();
   void LoadBubbleSize();
   void LoadThreshold();
+  void SaveInkThreshold();
   void DrawPreview();
   void Write(std::string_view name, std::string_view text);
 

@@ -2,11 +2,13 @@
 #include <signal.h>
 
 #include <iostream>
+#include <optional>
 
 #include "app/profile_store.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
 #include "cli/console_run.h"
+#include "engine/analysis/ink_threshold.h"
 #include "engine/pipeline/process_run.h"
 
 namespace markwise::cli {
@@ -14,7 +16,8 @@ namespace markwise::cli {
 namespace {
 
 constexpr std::string_view kProcessHelp =
-    "Usage: markwise-cli process --workdir DIR [--single] [--fill-threshold N] [--display]\n"
+    "Usage: markwise-cli process --workdir DIR [--single] [--fill-threshold N]\n"
+    "                            [--threshold auto|N] [--display]\n"
     "\n"
     "Works through DIR/ProcessIn as the \"Process\" button does: each page is loaded,\n"
     "classified against the active profiles in DIR/Profiles, its marks are read and\n"
@@ -32,6 +35,9 @@ constexpr std::string_view kProcessHelp =
     "  --single              process the first page only\n"
     "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100;\n"
     "                        default: the stored setting)\n"
+    "  --threshold auto|N    how grey and colour pages become ink: against the paper\n"
+    "                        around each pixel, or below grey level N (1-254) (default:\n"
+    "                        the stored setting)\n"
     "  --display             say for each page read how many of its marks are filled\n"
     "  --verbose             print every process-log line\n"
     "\n"
@@ -93,7 +99,7 @@ int ExitStatusOf(RunOutcome outcome) {
 
 int ProcessCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"},
+  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold", "threshold"},
                                        {"help", "single", "display", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli process: " << error << "\n";
@@ -115,6 +121,14 @@ int ProcessCommand(const std::vector<std::string>& words) {
       return 2;
     }
   }
+  std::optional<InkThreshold> inkThreshold;
+  if (auto text = args->Value("threshold")) {
+    inkThreshold = ParseInkThreshold(*text);
+    if (!inkThreshold) {
+      std::cerr << "markwise-cli process: --threshold takes auto or a whole number from 1 to 254\n";
+      return 2;
+    }
+  }
   KeepPageBuffersInTheHeap();
   auto session = OpenSession(*args, error);
   if (!session) {
@@ -122,6 +136,7 @@ int ProcessCommand(const std::vector<std::string>& words) {
     return 1;
   }
   if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);
+  if (inkThreshold) session->settings.Threshold = *inkThreshold;
   const bool everyLine = args->Has("verbose") || !StderrIsTerminal();
   ConsoleRun observer(everyLine, args->Has("display"));
   // The profile counts are a status text of the window's, not a log line.
@@ -137,6 +152,7 @@ int ProcessCommand(const std::vector<std::string>& words) {
   }
   RunOptions options;
   options.fillThreshold = session->settings.FillThreshold;
+  options.threshold = session->settings.Threshold;
   options.single = args->Has("single");
   RunLog log(*session->processFile, observer);
   const InterruptAsStop interrupts;

@@ -1,12 +1,14 @@
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/profile_store.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
 #include "engine/analysis/form_classification.h"
-#include "engine/formats/form_result.h"
+#include "engine/analysis/ink_threshold.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/formats/form_result.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 
@@ -15,22 +17,26 @@ namespace markwise::cli {
 namespace {
 
 constexpr std::string_view kReadHelp =
-    "Usage: markwise-cli read --workdir DIR [--fill-threshold N] PAGE\n"
+    "Usage: markwise-cli read --workdir DIR [--fill-threshold N] [--threshold auto|N] PAGE\n"
     "\n"
     "Loads one page, classifies it against the profiles in DIR/Profiles, reads its\n"
     "marks and prints the result document on standard output. ProcessIn and\n"
-    "ProcessOut are not touched. Exit status 1 when the page cannot be loaded or\n"
-    "is not classified.\n"
+    "ProcessOut are not touched. Exit status 1 when the page cannot be loaded, is\n"
+    "blank or is not classified.\n"
     "\n"
     "  --workdir DIR         the working folder (default: the stored one)\n"
     "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100)\n"
+    "  --threshold auto|N    how a grey or colour page becomes ink: against the paper\n"
+    "                        around each pixel, or below grey level N (1-254) (default:\n"
+    "                        the stored setting)\n"
     "  --verbose       also show every status text and step\n";
 
 }  // namespace
 
 int ReadCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold"}, {"help", "verbose"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold", "threshold"},
+                                       {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli read: " << error << "\n";
     return 2;
@@ -51,12 +57,21 @@ int ReadCommand(const std::vector<std::string>& words) {
       return 2;
     }
   }
+  std::optional<InkThreshold> inkThreshold;
+  if (auto text = args->Value("threshold")) {
+    inkThreshold = ParseInkThreshold(*text);
+    if (!inkThreshold) {
+      std::cerr << "markwise-cli read: --threshold takes auto or a whole number from 1 to 254\n";
+      return 2;
+    }
+  }
   auto session = OpenSession(*args, error);
   if (!session) {
     std::cerr << "markwise-cli read: " << error << "\n";
     return 1;
   }
   if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);
+  if (inkThreshold) session->settings.Threshold = *inkThreshold;
 
   const ProfileSet profiles =
       LoadAllProfiles(session->folders.Profiles, *session->profileLog, session->status);
@@ -66,17 +81,23 @@ int ReadCommand(const std::vector<std::string>& words) {
   }
   std::error_code ec;
   const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
-  const Expected<Page, PageError> page = LoadPage(pagePath);
+  LoadOptions load;
+  load.threshold = session->settings.Threshold;
+  const Expected<Page, PageError> page = LoadPage(pagePath, load);
   if (!page) {
     session->processLog->Write(page.error().LogLine(pagePath), true);
-    std::cerr << "markwise-cli read: the page could not be loaded\n";
+    std::cerr << "markwise-cli read: "
+              << (page.error().kind == PageErrorKind::Blank ? "the page is blank"
+                                                            : "the page could not be loaded")
+              << "\n";
     return 1;
   }
-  const PageReading reading = ReadPage(page->image, page->name, profiles,
-                                       ReadOptions{session->settings.FillThreshold});
+  const PageReading reading =
+      ReadPage(page->image, page->name, profiles, ReadOptions{session->settings.FillThreshold});
   session->processLog->Write(reading.classification.verdict, true);
   if (!reading.Classified()) return 1;
-  const Profile& profile = profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
+  const Profile& profile =
+      profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
   std::cout << FormatFormResult(
                    FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks))
             << "\n";

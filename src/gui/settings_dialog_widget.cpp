@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -196,9 +197,36 @@ QGroupBox* SettingsDialogWidget::BuildProcessing() {
   threshold->addWidget(label3_, 1);
   auto* layout = new QVBoxLayout(frame);
   layout->addLayout(threshold);
+  layout->addLayout(BuildInkThreshold(frame));
   layout->addWidget(chkProcessSingle_);
   layout->addWidget(chkDisplayDuringProcess_);
   return frame;
+}
+
+// How grey and colour scans become ink: automatic, or a level the operator
+// sets, which only a fixed choice opens.
+QLayout* SettingsDialogWidget::BuildInkThreshold(QWidget* frame) {
+  cboThreshold_ = new QComboBox(frame);
+  cboThreshold_->setObjectName("cboThreshold");
+  cboThreshold_->addItems({"Automatic", "Fixed level"});
+  spnThresholdLevel_ = new QSpinBox(frame);
+  spnThresholdLevel_->setObjectName("spnThresholdLevel");
+  spnThresholdLevel_->setRange(kMinInkLevel, kMaxInkLevel);
+  spnThresholdLevel_->setValue(kClassicInkLevel);
+  lblInkInfo_ = Label("lblInkInfo", frame, true);
+  lblInkInfo_->setText(
+      "Ink Threshold - How grey and colour scans are read: each mark against the paper "
+      "around it, or darker than a fixed grey level (128 reads as before). "
+      "Default = Automatic.");
+  connect(cboThreshold_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { spnThresholdLevel_->setEnabled(index == 1); });
+  spnThresholdLevel_->setEnabled(false);
+  auto* row = new QHBoxLayout();
+  row->addWidget(cboThreshold_);
+  row->addWidget(spnThresholdLevel_);
+  row->addSpacing(8);
+  row->addWidget(lblInkInfo_, 1);
+  return row;
 }
 
 // Labels, frames and the picture take no focus; the rest follows the frames.
@@ -211,6 +239,8 @@ void SettingsDialogWidget::SetTabOrder() {
   QWidget::setTabOrder(hScroll1_, chkDisplayDuringProcess_);
   QWidget::setTabOrder(chkDisplayDuringProcess_, chkProcessSingle_);
   QWidget::setTabOrder(chkProcessSingle_, hScroll3_);
+  QWidget::setTabOrder(hScroll3_, cboThreshold_);
+  QWidget::setTabOrder(cboThreshold_, spnThresholdLevel_);
 }
 
 // The machine's mounted volumes stand for its drives.
@@ -323,6 +353,17 @@ void SettingsDialogWidget::SetThreshold(int percent) {
 
 void SettingsDialogWidget::SetThresholdLabel(std::string_view text) {
   lblThreshold_->setText(ToQString(text));
+}
+
+InkThreshold SettingsDialogWidget::InkThresholdChoice() const {
+  if (cboThreshold_->currentIndex() != 1) return InkThreshold::Auto();
+  return InkThreshold::Fixed(static_cast<std::uint8_t>(spnThresholdLevel_->value()));
+}
+
+// The level box keeps 128 while the choice is automatic, as a starting point.
+void SettingsDialogWidget::ShowInkThreshold(InkThreshold threshold) {
+  cboThreshold_->setCurrentIndex(threshold.Automatic() ? 0 : 1);
+  spnThresholdLevel_->setValue(threshold.Automatic() ? kClassicInkLevel : threshold.level);
 }
 
 bool SettingsDialogWidget::ProcessSingleTicked() const {

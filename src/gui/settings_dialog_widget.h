@@ -12,8 +12,10 @@ class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QScrollBar;
+class QSpinBox;
 class QTreeView;
 
 namespace markwise {
@@ -22,7 +24,8 @@ class CirclePreview;
 
 // The settings dialog frmSettings ("Configuration Settings"): the working
 // folder chosen by drive and folder tree, the bubble size for new profiles
-// with its preview, the fill threshold and the two processing switches. What
+// with its preview, the fill threshold, the ink threshold of grey and colour
+// scans and the two processing switches. What
 // is loaded and saved, and in which order, is the app's SettingsDialog; this
 // is its window. Load runs when the dialog is made; exec() shows it modally.
 class SettingsDialogWidget final : public QDialog, public SettingsDialogControls {
@@ -44,6 +47,8 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   int Threshold() const override;
   void SetThreshold(int percent) override;
   void SetThresholdLabel(std::string_view text) override;
+  InkThreshold InkThresholdChoice() const override;
+  void ShowInkThreshold(InkThreshold threshold) override;
   bool ProcessSingleTicked() const override;
   void SetProcessSingleTicked(bool ticked) override;
   bool DisplayDuringProcessTicked() const override;
@@ -68,6 +73,8 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   QLabel& lblThreshold() const { return *lblThreshold_; }
   QScrollBar& HScroll3() const { return *hScroll3_; }
   QLabel& Label3() const { return *label3_; }
+  QComboBox& cboThreshold() const { return *cboThreshold_; }
+  QSpinBox& spnThresholdLevel() const { return *spnThresholdLevel_; }
   QCheckBox& chkProcessSingle() const { return *chkProcessSingle_; }
   QCheckBox& chkDisplayDuringProcess() const { return *chkDisplayDuringProcess_; }
   QPushButton& cmdOK() const { return *cmdOK_; }
@@ -77,6 +84,7 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   QGroupBox* BuildWorkingPath();
   QGroupBox* BuildBubbleSize();
   QGroupBox* BuildProcessing();
+  QLayout* BuildInkThreshold(QWidget* frame);
   void FillDrives();
   void SelectDrive(const QString& root);
   void DriveChosen(int index);
@@ -96,6 +104,9 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   QLabel* lblThreshold_ = nullptr;
   QScrollBar* hScroll3_ = nullptr;
   QLabel* label3_ = nullptr;
+  QComboBox* cboThreshold_ = nullptr;
+  QSpinBox* spnThresholdLevel_ = nullptr;
+  QLabel* lblInkInfo_ = nullptr;
   QCheckBox* chkProcessSingle_ = nullptr;
   QCheckBox* chkDisplayDuringProcess_ = nullptr;
   QPushButton* cmdOK_ = nullptr;

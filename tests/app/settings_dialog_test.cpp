@@ -28,6 +28,7 @@ class FakeSettingsControls final : public SettingsDialogControls {
   std::string folder = "/home/operator";  // what the folder tree opens on
   int size = 14;
   int threshold = 50;
+  InkThreshold ink = InkThreshold::Fixed(1);  // shown at load
   bool processSingle = false;
   bool displayDuringProcess = false;
   std::array<PreviewCircle, 3> drawn{};
@@ -54,6 +55,8 @@ class FakeSettingsControls final : public SettingsDialogControls {
     threshold = std::clamp(value, kThresholdMin, kThresholdMax);
   }
   void SetThresholdLabel(std::string_view text) override { thresholdLabel = text; }
+  InkThreshold InkThresholdChoice() const override { return ink; }
+  void ShowInkThreshold(InkThreshold threshold) override { ink = threshold; }
   bool ProcessSingleTicked() const override { return processSingle; }
   void SetProcessSingleTicked(bool ticked) override { processSingle = ticked; }
   bool DisplayDuringProcessTicked() const override { return displayDuringProcess; }
@@ -303,6 +306,55 @@ TEST_F(SettingsDialogTest, FailedWritesStillSetTheValuesInMemory) {
   EXPECT_EQ(settings.WorkDir, root.string());
   EXPECT_TRUE(prompt.asked.empty());
 }
+
+// ---- The ink threshold ------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, ShowsTheInkThresholdInMemory) {
+  StoreSettled("/srv/forms");
+  settings.Threshold = InkThreshold::Fixed(90);
+  dialog.Load();
+  EXPECT_EQ(controls.ink, InkThreshold::Fixed(90));
+  dialog.OnCancel();
+  EXPECT_EQ(settings.Threshold, InkThreshold::Fixed(90));
+  EXPECT_THAT(store.writes, IsEmpty());
+}
+
+struct InkSaveCase {
+  const char* stored;  // null: none stored
+  InkThreshold chosen;
+  std::vector<std::string> writes;  // of Threshold
+};
+
+class SavedInkThreshold : public SettingsDialogTest,
+                          public ::testing::WithParamInterface<InkSaveCase> {};
+
+// Written after the fill threshold, and only when the choice changes what the
+// store means: a store without the setting, or with one it cannot read, means
+// automatic.
+TEST_P(SavedInkThreshold, IsWrittenOnlyWhenTheChoiceChangesWhatTheStoreMeans) {
+  StoreSettled(root.string());
+  if (GetParam().stored != nullptr) store.values["Threshold"] = GetParam().stored;
+  dialog.Load();
+  controls.ink = GetParam().chosen;
+  controls.folder = root.string();
+  dialog.OnSave();
+  EXPECT_EQ(settings.Threshold, GetParam().chosen);
+  std::vector<std::string> expected = {"VerariZize=14", "FillThreshold=50"};
+  expected.insert(expected.end(), GetParam().writes.begin(), GetParam().writes.end());
+  for (const char* rest : {"ProcessSingle=0", "DisplayDuringProcess=0"}) expected.push_back(rest);
+  expected.push_back("WorkDir=" + root.string());
+  EXPECT_EQ(store.writes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SavedInkThreshold,
+    ::testing::Values(InkSaveCase{nullptr, InkThreshold::Auto(), {}},
+                      InkSaveCase{"nonsense", InkThreshold::Auto(), {}},
+                      InkSaveCase{"auto", InkThreshold::Auto(), {}},
+                      InkSaveCase{"128", InkThreshold::Fixed(128), {}},
+                      InkSaveCase{nullptr, InkThreshold::Fixed(128), {"Threshold=128"}},
+                      InkSaveCase{"128", InkThreshold::Fixed(140), {"Threshold=140"}},
+                      InkSaveCase{"90", InkThreshold::Auto(), {"Threshold=auto"}}));
 
 }  // namespace
 }  // namespace markwise

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -153,11 +155,16 @@ TEST_P(AcceptedPage, GridHoldsInkAsSetBitsAndNoDisplayCopyIsWritten) {
   };
   const std::string path = WritePage(c.name, c.format, drawing, ink);
 
-  const Loaded loaded = Load(path);
+  // Black on white reads the same at the level 128 and automatically.
+  for (const InkThreshold threshold : {InkThreshold::Fixed(128), InkThreshold::Auto()}) {
+    LoadOptions options;
+    options.threshold = threshold;
+    const Loaded loaded = Load(path, options);
 
-  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
-  ExpectGridShows(loaded->image, drawing.width, drawing.height, ink);
-  EXPECT_EQ(loaded->name, path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    ExpectGridShows(loaded->image, drawing.width, drawing.height, ink);
+    EXPECT_EQ(loaded->name, path);
+  }
   // The view is handed the grid; nothing goes through Temp.
   EXPECT_TRUE(TempIsEmpty());
 }
@@ -485,11 +492,15 @@ TEST_P(Resolution, DotsPerInchFromTheFile) {
     ASSERT_TRUE(SaveAs(drawn.get(), c.format, path));
   }
 
-  const Loaded loaded = Load(path);
+  for (const InkThreshold threshold : {InkThreshold::Fixed(128), InkThreshold::Auto()}) {
+    LoadOptions options;
+    options.threshold = threshold;
+    const Loaded loaded = Load(path, options);
 
-  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
-  EXPECT_EQ(loaded->image.dpiX, c.dpiX);
-  EXPECT_EQ(loaded->image.dpiY, c.dpiY);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    EXPECT_EQ(loaded->image.dpiX, c.dpiX);
+    EXPECT_EQ(loaded->image.dpiY, c.dpiY);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -579,6 +590,167 @@ TEST_F(PageLoadingTest, ThresholdBoundaryIsExact) {
     EXPECT_TRUE(loaded->image.Ink(2, 0)) << bpp;
     EXPECT_FALSE(loaded->image.Ink(3, 0)) << bpp;
   }
+}
+
+// The grid as loading made it before the threshold could be chosen: the
+// library's threshold at 128, inverted, padding cleared, the stated resolution.
+BilevelImage ReducedAsBefore(const std::string& path, FREE_IMAGE_FORMAT format) {
+  const DecodedImage decoded = DecodeImageFile(path, format);
+  const FiBitmap reduced = ThresholdToBilevel(decoded.bitmap.get());
+  InvertBilevel(reduced.get());
+  BilevelImage image = BilevelFromBitmap(reduced.get());
+  image.dpiX = StatedDpi(FreeImage_GetDotsPerMeterX(reduced.get()), format);
+  image.dpiY = StatedDpi(FreeImage_GetDotsPerMeterY(reduced.get()), format);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = image.width; x < image.gridWidth; ++x) image.SetInk(x, y, false);
+  }
+  return image;
+}
+
+// Random levels and colours, many near the middle, in every depth the
+// threshold takes and every lossless type: 128 gives the grid of before bit
+// for bit.
+TEST_F(PageLoadingTest, Level128ReducesAsLoadingDidBefore) {
+  std::mt19937 random(128);
+  struct Kind {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+    int bpp;
+  };
+  const Kind kinds[] = {{"grey.png", FIF_PNG, 8},    {"grey.tif", FIF_TIFF, 8},
+                        {"colour.bmp", FIF_BMP, 24}, {"colour.png", FIF_PNG, 24},
+                        {"alpha.png", FIF_PNG, 32},  {"palette.bmp", FIF_BMP, 8}};
+  for (const Kind& kind : kinds) {
+    for (int n = 0; n < 4; ++n) {
+      const int width = 1 + static_cast<int>(random() % 90);
+      const int height = 1 + static_cast<int>(random() % 40);
+      const FiBitmap page(FreeImage_Allocate(width, height, kind.bpp));
+      const bool grey = std::string_view(kind.name).starts_with("grey");
+      if (kind.bpp == 8) {
+        RGBQUAD* palette = FreeImage_GetPalette(page.get());
+        for (int i = 0; i < 256; ++i) {
+          SetGrey(palette[i], i);
+          if (!grey) palette[i].rgbRed = static_cast<BYTE>(random());
+        }
+      }
+      const unsigned bytes = FreeImage_GetLine(page.get());
+      for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(page.get(), y);
+        for (unsigned b = 0; b < bytes; ++b) {
+          row[b] = static_cast<BYTE>(random() % 2 == 0 ? 118 + random() % 21 : random());
+        }
+      }
+      const std::string path = InProcessIn(kind.name);
+      ASSERT_TRUE(FreeImage_Save(kind.format, page.get(), path.c_str(), 0)) << kind.name;
+      LoadOptions options;
+      options.threshold = InkThreshold::Fixed(kClassicInkLevel);
+      const Loaded loaded = Load(path, options);
+      ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+      const BilevelImage before = ReducedAsBefore(path, kind.format);
+      EXPECT_TRUE(loaded->image.bits == before.bits)
+          << kind.name << " " << width << " x " << height;
+      EXPECT_EQ(loaded->image.dpiX, before.dpiX);
+      EXPECT_EQ(loaded->image.dpiY, before.dpiY);
+    }
+  }
+}
+
+// Other levels split the grey where they say.
+TEST_F(PageLoadingTest, AFixedLevelSplitsTheGreyThere) {
+  const FiBitmap grey(FreeImage_Allocate(256, 1, 8));
+  RGBQUAD* palette = FreeImage_GetPalette(grey.get());
+  for (int i = 0; i < 256; ++i) SetGrey(palette[i], i);
+  BYTE* row = FreeImage_GetScanLine(grey.get(), 0);
+  for (int x = 0; x < 256; ++x) row[x] = static_cast<BYTE>(x);
+  const std::string path = InProcessIn("ramp.png");
+  ASSERT_TRUE(SaveAs(grey.get(), FIF_PNG, path));
+  for (const int level : {1, 90, 200, 254}) {
+    LoadOptions options;
+    options.threshold = InkThreshold::Fixed(static_cast<std::uint8_t>(level));
+    const Loaded loaded = Load(path, options);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(loaded->image.Ink(x, 0), x < level) << level;
+  }
+}
+
+// One-bit pages keep their bits whatever the threshold says.
+class OneBitPage : public PageLoadingTest, public ::testing::WithParamInterface<AcceptCase> {};
+
+TEST_P(OneBitPage, KeepsItsBitsWhateverTheThreshold) {
+  const AcceptCase& c = GetParam();
+  const PageDrawing drawing{.storage = c.storage};
+  const InkPattern ink = [&](int x, int y) {
+    return FinePattern(x, y, drawing.width, drawing.height);
+  };
+  const std::string path = WritePage(c.name, c.format, drawing, ink);
+  for (const InkThreshold threshold :
+       {InkThreshold::Auto(), InkThreshold::Fixed(1), InkThreshold::Fixed(254)}) {
+    LoadOptions options;
+    options.threshold = threshold;
+    const Loaded loaded = Load(path, options);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+    ExpectGridShows(loaded->image, drawing.width, drawing.height, ink);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, OneBitPage,
+                         ::testing::Values(AcceptCase{"scan.tif", FIF_TIFF, 1, Storage::MinIsWhite},
+                                           AcceptCase{"red.tif", FIF_TIFF, 1, Storage::RedPalette},
+                                           AcceptCase{"page.png", FIF_PNG, 1, Storage::MinIsBlack},
+                                           AcceptCase{"page.gif", FIF_GIF, 1, Storage::MinIsWhite},
+                                           AcceptCase{"page.bmp", FIF_BMP, 1, Storage::MinIsWhite},
+                                           AcceptCase{"page.pcx", FIF_PCX, 1,
+                                                      Storage::MinIsBlack}));
+
+// ---- Blank pages ------------------------------------------------------------------------
+
+// The back of a sheet: paper with its grain and, faintly, the print of the
+// front showing through.
+FiBitmap BackOfASheet() {
+  std::mt19937 random(11);
+  const FiBitmap page(FreeImage_Allocate(600, 400, 8));
+  RGBQUAD* palette = FreeImage_GetPalette(page.get());
+  for (int i = 0; i < 256; ++i) SetGrey(palette[i], i);
+  FreeImage_SetDotsPerMeterX(page.get(), 11811);
+  FreeImage_SetDotsPerMeterY(page.get(), 11811);
+  for (int y = 0; y < 400; ++y) {
+    BYTE* row = FreeImage_GetScanLine(page.get(), y);
+    for (int x = 0; x < 600; ++x) {
+      const int bleed = (y % 100 < 30 && x % 200 < 120) ? 25 : 0;
+      row[x] = static_cast<BYTE>(228 - bleed + static_cast<int>(random() % 9) - 4);
+    }
+  }
+  return FiBitmap(FreeImage_Clone(page.get()));
+}
+
+TEST_F(PageLoadingTest, AGreyPageWithoutInkIsBlankWhenReducedAutomatically) {
+  const std::string path = InProcessIn("back.png");
+  ASSERT_TRUE(SaveAs(BackOfASheet().get(), FIF_PNG, path));
+
+  LoadOptions options = Named("back.png");
+  options.threshold = InkThreshold::Auto();
+  const Loaded loaded = Load(path, options);
+
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().kind, PageErrorKind::Blank);
+  EXPECT_EQ(loaded.error().Message(), "blank page");
+  EXPECT_EQ(loaded.error().LogLine("back.png"), "back.png: blank page");
+  // Logged and moved on, as an unclassified page is; no message box.
+  EXPECT_FALSE(loaded.error().TellsOperator());
+
+  // At a fixed level the page loads as it always did.
+  options.threshold = InkThreshold::Fixed(kClassicInkLevel);
+  EXPECT_TRUE(Load(path, options).ok());
+}
+
+TEST_F(PageLoadingTest, AOneBitPageWithoutInkIsNeverBlank) {
+  const std::string path = WritePage("white.tif", FIF_TIFF, {.storage = Storage::MinIsWhite},
+                                     [](int, int) { return false; });
+  LoadOptions options;
+  options.threshold = InkThreshold::Auto();
+  const Loaded loaded = Load(path, options);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().LogLine(path);
+  ExpectGridShows(loaded->image, 37, 21, [](int, int) { return false; });
 }
 
 // ---- Nothing written --------------------------------------------------------------------

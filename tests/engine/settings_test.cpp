@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace markwise {
@@ -112,6 +113,58 @@ TEST(LoadSettingsTest, DefaultsHoldInMemoryWhenTheStoreRefusesWrites) {
   EXPECT_EQ(s.FillThreshold, 50);
   // The write of "1" did not reach the store, so it reads back as off.
   EXPECT_FALSE(s.DisplayDuringProcess);
+}
+
+struct InkThresholdCase {
+  const char* stored;  // null: no value at all
+  InkThreshold read;
+};
+
+std::ostream& operator<<(std::ostream& out, const InkThresholdCase& c) {
+  return out << (c.stored != nullptr ? "\"" + std::string(c.stored) + "\"" : "missing");
+}
+
+class StoredInkThreshold : public ::testing::TestWithParam<InkThresholdCase> {};
+
+// Anything but "auto" or a level from 1 to 254 is automatic, and the store
+// keeps what it holds.
+TEST_P(StoredInkThreshold, ReadsAutoOrALevelAndWritesNothingBack) {
+  MapStore store;
+  store.values = {{"Common/VerariZize", "14"}, {"Common/FillThreshold", "50"}};
+  if (GetParam().stored != nullptr) store.values["Common/Threshold"] = GetParam().stored;
+  EXPECT_EQ(LoadSettings(store).Threshold, GetParam().read);
+  EXPECT_TRUE(store.writes.empty());
+}
+
+constexpr InkThreshold kAuto = InkThreshold::Auto();
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoredInkThreshold,
+    ::testing::Values(InkThresholdCase{nullptr, kAuto}, InkThresholdCase{"", kAuto},
+                      InkThresholdCase{"auto", kAuto}, InkThresholdCase{" AUTO ", kAuto},
+                      InkThresholdCase{"128", InkThreshold::Fixed(128)},
+                      InkThresholdCase{"1", InkThreshold::Fixed(1)},
+                      InkThresholdCase{"254", InkThreshold::Fixed(254)},
+                      InkThresholdCase{" 90\t", InkThreshold::Fixed(90)},
+                      InkThresholdCase{"007", InkThreshold::Fixed(7)}, InkThresholdCase{"0", kAuto},
+                      InkThresholdCase{"255", kAuto}, InkThresholdCase{"-5", kAuto},
+                      InkThresholdCase{"+5", kAuto}, InkThresholdCase{"12.5", kAuto},
+                      InkThresholdCase{"1e2", kAuto}, InkThresholdCase{"0128", kAuto},
+                      InkThresholdCase{"128 dark", kAuto}, InkThresholdCase{"automatic", kAuto},
+                      InkThresholdCase{"fixed", kAuto}));
+
+TEST(InkThresholdText, ReadsBackAsWhatItSays) {
+  for (int level = 0; level <= 254; ++level) {
+    const InkThreshold threshold{static_cast<std::uint8_t>(level)};
+    EXPECT_EQ(ParseInkThreshold(InkThresholdText(threshold)), threshold) << level;
+  }
+  EXPECT_EQ(InkThresholdText(InkThreshold::Auto()), "auto");
+  EXPECT_EQ(InkThresholdText(InkThreshold::Fixed(128)), "128");
+}
+
+TEST(LoadSettingsTest, FirstStartReducesAutomatically) {
+  MapStore store;
+  EXPECT_EQ(LoadSettings(store).Threshold, InkThreshold::Auto());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,33 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(store.ReadSetting("Common", "FillThreshold"), std::string("50"));
     QCOMPARE(settings.FillThreshold, 50);
+  }
+
+  void theInkThresholdOpensItsLevelOnlyWhenFixedAndIsSaved() {
+    const QString work = folder_.filePath("work4");
+    QDir().mkpath(work);
+    IniSettingsStore store(
+        Ini("ink.ini",
+            "[Common]\nWorkDir=" + work + "\nVerariZize=14\nFillThreshold=50\n" + "Threshold=90\n")
+            .toStdString());
+    AppSettings settings;
+    settings.WorkDir = work.toStdString();
+    settings.Threshold = InkThreshold::Fixed(90);
+    SettingsDialogWidget dialog(settings, store);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.cboThreshold().currentText(), QString("Fixed level"));
+    QCOMPARE(dialog.spnThresholdLevel().value(), 90);
+    QCOMPARE(dialog.spnThresholdLevel().minimum(), 1);
+    QCOMPARE(dialog.spnThresholdLevel().maximum(), 254);
+    QVERIFY(dialog.spnThresholdLevel().isEnabled());
+
+    dialog.cboThreshold().setCurrentIndex(0);
+    QCOMPARE(dialog.cboThreshold().currentText(), QString("Automatic"));
+    QVERIFY(!dialog.spnThresholdLevel().isEnabled());
+    QTest::mouseClick(&dialog.cmdOK(), Qt::LeftButton);
+    QCOMPARE(store.ReadSetting("Common", "Threshold"), std::string("auto"));
+    QVERIFY(settings.Threshold.Automatic());
   }
 
   void aboutBoxShowsTitleAndVersion() {

@@ -7,8 +7,11 @@
 #include <utility>
 
 #include "decode/freeimage_bitmap.h"
+#include "decode/grey_plane.h"
 #include "decode/image_decoding.h"
 #include "decode/page_admin.h"
+#include "engine/analysis/adaptive_threshold.h"
+#include "engine/analysis/blank_page.h"
 
 namespace markwise {
 
@@ -17,6 +20,7 @@ namespace {
 constexpr std::string_view kUnrecognizedType = "Unrecognized File type";
 constexpr std::string_view kNotBitmap = "Image not in bitmap format";
 constexpr std::string_view kTooManyColours = "Unable to process since image has more than 2 colors";
+constexpr std::string_view kBlank = "blank page";
 
 struct PageType {
   std::string_view extension;
@@ -80,36 +84,82 @@ FiBitmap ToStandardDepth(FIBITMAP* bitmap) {
   }
 }
 
-// Grey and colour pages become two colours: luminance 128 and above is paper,
-// and ink is the set bit.
-FiBitmap ReduceToInk(FIBITMAP* bitmap) {
+// The resolution the file states, as the bitmap the bits came from carries it.
+template <typename Image>
+void TakeStatedDpi(Image& image, FIBITMAP* source, FREE_IMAGE_FORMAT format) {
+  image.dpiX = StatedDpi(FreeImage_GetDotsPerMeterX(source), format);
+  image.dpiY = StatedDpi(FreeImage_GetDotsPerMeterY(source), format);
+}
+
+// A one-bit page with ink as the set bit. A one-bit TIFF goes by its
+// photometric rule (its type code); any other one-bit page takes its darker
+// colour as ink.
+BilevelImage KeepInkSet(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
+  const bool inkIsSet =
+      format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(bitmap)) : SetBitIsDarker(bitmap);
+  if (!inkIsSet) InvertBilevel(bitmap);
+  BilevelImage image = BilevelFromBitmap(bitmap);
+  TakeStatedDpi(image, bitmap, format);
+  return image;
+}
+
+// At a fixed level, as the library reduces a page: luminance at the level and
+// above is paper.
+std::optional<BilevelImage> ReduceAtLevel(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
+                                          std::uint8_t level) {
+  const FiBitmap reduced(FreeImage_Threshold(bitmap, level));
+  if (!reduced) return std::nullopt;
+  // The threshold's colour map is black, white: the clear bit is ink.
+  InvertBilevel(reduced.get());
+  BilevelImage image = BilevelFromBitmap(reduced.get());
+  TakeStatedDpi(image, reduced.get(), format);
+  return image;
+}
+
+// Each pixel against the paper around it; the stated resolution sizes the
+// neighbourhoods.
+std::optional<BilevelImage> ReduceAutomatically(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
+  std::optional<GreyImage> grey = GreyPlaneOf(bitmap);
+  if (!grey) return std::nullopt;
+  TakeStatedDpi(*grey, bitmap, format);
+  return AdaptiveThreshold(*grey);
+}
+
+// Grey and colour pages of every format become two colours with ink as the
+// set bit; sixteen-bit samples go through eight. A page that cannot be
+// reduced is refused in words the operator understands: a page of
+// floating-point samples is no bitmap, one of an odd depth has too many
+// colours. A page reduced automatically that holds almost no ink is blank.
+Expected<BilevelImage, PageError> ReduceToInk(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
+                                              InkThreshold threshold) {
+  using Reduced = Expected<BilevelImage, PageError>;
   FiBitmap standard;
   if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
     standard = ToStandardDepth(bitmap);
-    if (!standard) return nullptr;
+    if (!standard) return Reduced::Failure({PageErrorKind::NotBitmap, {}});
     bitmap = standard.get();
   }
-  FiBitmap reduced = ThresholdToBilevel(bitmap);
-  // The threshold's colour map is black, white: the clear bit is ink.
-  if (reduced) InvertBilevel(reduced.get());
-  return reduced;
+  std::optional<BilevelImage> ink = threshold.Automatic()
+                                        ? ReduceAutomatically(bitmap, format)
+                                        : ReduceAtLevel(bitmap, format, threshold.level);
+  if (!ink) {
+    // A deep page that cannot be reduced is no bitmap, as it was loaded.
+    const PageErrorKind kind = standard ? PageErrorKind::NotBitmap : PageErrorKind::TooManyColours;
+    return Reduced::Failure({kind, {}});
+  }
+  if (threshold.Automatic() && IsBlankPage(*ink)) {
+    return Reduced::Failure({PageErrorKind::Blank, {}});
+  }
+  return std::move(*ink);
 }
 
-// The page with one bit per pixel and ink as the set bit. A one-bit TIFF goes
-// by its photometric rule (its type code); any other one-bit page takes its
-// darker colour as ink. Deeper pages of every format are reduced. A page that
-// cannot be reduced is left as loaded, for the checks to refuse in words the
-// operator understands.
-FiBitmap PrepareBits(FiBitmap bitmap, FREE_IMAGE_FORMAT format) {
-  FIBITMAP* loaded = bitmap.get();
-  if (FreeImage_GetImageType(loaded) == FIT_BITMAP && FreeImage_GetBPP(loaded) == 1) {
-    const bool inkIsSet = format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(loaded))
-                                             : SetBitIsDarker(loaded);
-    if (!inkIsSet) InvertBilevel(loaded);
-    return bitmap;
+// The page with one bit per pixel and ink as the set bit.
+Expected<BilevelImage, PageError> InkOf(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
+                                        InkThreshold threshold) {
+  if (FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 1) {
+    return KeepInkSet(bitmap, format);
   }
-  if (FiBitmap reduced = ReduceToInk(loaded)) return reduced;
-  return bitmap;
+  return ReduceToInk(bitmap, format, threshold);
 }
 
 // Columns from width to gridWidth - 1 are row padding; inverting a page sets
@@ -154,6 +204,8 @@ std::string_view PageError::Message() const {
       return kUnrecognizedType;
     case PageErrorKind::TooManyColours:
       return kTooManyColours;
+    case PageErrorKind::Blank:
+      return kBlank;
     case PageErrorKind::NotBitmap:
       break;
   }
@@ -178,14 +230,10 @@ Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& o
   DecodePageAhead(options.nextFile, options.links);
   if (!decoded) return Loaded::Failure({PageErrorKind::NotBitmap, ExplanationOf(decoded)});
 
-  const FiBitmap bitmap = PrepareBits(std::move(decoded.bitmap), *format);
-  if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
-    return Loaded::Failure({PageErrorKind::NotBitmap, {}});
-  }
-  if (FreeImage_GetBPP(bitmap.get()) > 1) return Loaded::Failure({PageErrorKind::TooManyColours, {}});
-  Page page{name, BilevelFromBitmap(bitmap.get())};
-  page.image.dpiX = StatedDpi(FreeImage_GetDotsPerMeterX(bitmap.get()), *format);
-  page.image.dpiY = StatedDpi(FreeImage_GetDotsPerMeterY(bitmap.get()), *format);
+  const FiBitmap bitmap = std::move(decoded.bitmap);
+  Expected<BilevelImage, PageError> ink = InkOf(bitmap.get(), *format, options.threshold);
+  if (!ink) return Loaded::Failure(ink.error());
+  Page page{name, std::move(*ink)};
   ClearPadding(page.image);
   return page;
 }

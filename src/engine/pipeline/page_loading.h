@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/analysis/bilevel_image.h"
 #include "decode/image_decoding.h"
+#include "engine/analysis/bilevel_image.h"
 #include "engine/analysis/expected.h"
+#include "engine/analysis/ink_threshold.h"
 
 namespace markwise {
 
@@ -17,6 +18,7 @@ enum class PageErrorKind {
   UnrecognizedType,  // the extension is not one of the page types
   NotBitmap,         // missing, damaged, too large, or stopped the decoder
   TooManyColours,    // a grey or colour page of a type that is not reduced
+  Blank,             // a grey or colour page with almost no ink: the back of a sheet
 };
 
 struct PageError {
@@ -25,8 +27,11 @@ struct PageError {
 
   // "Image not in bitmap format" and its kin: the message box's text.
   std::string_view Message() const;
-  // Whether the operator is told in a message box, not only in the log.
-  bool TellsOperator() const { return kind != PageErrorKind::UnrecognizedType; }
+  // Whether the operator is told in a message box, not only in the log: a
+  // blank page is no fault, and it is moved on as an unclassified page is.
+  bool TellsOperator() const {
+    return kind != PageErrorKind::UnrecognizedType && kind != PageErrorKind::Blank;
+  }
   // "{page}: {message}", with the explanation in parentheses when there is one.
   std::string LogLine(std::string_view pageName) const;
 };
@@ -44,6 +49,10 @@ struct LoadOptions {
   std::string nextFile;
   // Pages in the working folders are never read through a link.
   FileLinks links = FileLinks::Follow;
+  // How grey and colour pages are told into ink and paper; one-bit pages keep
+  // their bits whatever it says. Callers that follow the operator's setting
+  // pass it; the level 128 reduces as every grey page was reduced before.
+  InkThreshold threshold = InkThreshold::Fixed(kClassicInkLevel);
 };
 
 // The library format for a page name's extension (TIF, PNG, JPG, GIF, PCX or
@@ -51,7 +60,9 @@ struct LoadOptions {
 std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName);
 
 // Loads a scanned page with ink as the set bit. The extension decides the
-// format, not the content. Nothing is written and nothing is shown.
+// format, not the content. A grey or colour page reduced automatically that
+// holds almost no ink is refused as blank. Nothing is written and nothing is
+// shown.
 Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& options = {});
 
 }  // namespace markwise

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/analysis/ink_threshold.h"
 #include "engine/analysis/profile.h"
 #include "engine/pipeline/run_observer.h"
 #include "engine/storage/log_sink.h"
@@ -13,6 +14,8 @@ namespace markwise {
 
 struct RunOptions {
   std::int16_t fillThreshold = 50;
+  // How grey and colour pages are reduced to ink, as the operator set it.
+  InkThreshold threshold = InkThreshold::Auto();
   bool single = false;  // one page, then stop (ProcessSingle)
   // Whole seconds of a steady clock, for the elapsed time; the system's
   // steady clock when empty.

@@ -11,8 +11,12 @@ namespace markwise {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Length of the longest prefix of text that is a decimal number:
 // [sign] digits [. digits] [e [sign] digits], with at least one digit.
@@ -60,9 +64,13 @@ double LeadingNumber(std::string_view text) {
   return error == std::errc() ? value : 0.0;
 }
 
-std::int16_t SettingNumber(std::string_view text) { return RoundToInt16(LeadingNumber(text)); }
+std::int16_t SettingNumber(std::string_view text) {
+  return RoundToInt16(LeadingNumber(text));
+}
 
-bool SettingFlag(std::string_view text) { return LeadingNumber(text) == 1.0; }
+bool SettingFlag(std::string_view text) {
+  return LeadingNumber(text) == 1.0;
+}
 
 AppSettings LoadSettings(SettingsStore& store) {
   AppSettings settings;
@@ -86,6 +94,8 @@ AppSettings LoadSettings(SettingsStore& store) {
   settings.MaxMegapixels = megapixels >= 1 && megapixels <= 10000
                                ? static_cast<std::int32_t>(megapixels)
                                : kDefaultMaxMegapixels;
+  settings.Threshold =
+      ParseInkThreshold(store.ReadSetting(section, "Threshold")).value_or(InkThreshold::Auto());
   return settings;
 }
 

@@ -4,16 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/analysis/ink_threshold.h"
+
 namespace markwise {
 
 // The five operator settings, process-wide once loaded.
 struct AppSettings {
-  std::int16_t VerariZize = 14;    // nominal bubble radius for new profiles, pixels
-  std::int16_t FillThreshold = 50; // percentage at which a bubble counts as filled
-  bool ProcessSingle = false;      // "Process" handles one page at a time
+  std::int16_t VerariZize = 14;     // nominal bubble radius for new profiles, pixels
+  std::int16_t FillThreshold = 50;  // percentage at which a bubble counts as filled
+  bool ProcessSingle = false;       // "Process" handles one page at a time
   bool DisplayDuringProcess = false;
-  std::string WorkDir;             // absolute, no trailing separator unless a root
+  std::string WorkDir;               // absolute, no trailing separator unless a root
   std::int32_t MaxMegapixels = 100;  // larger pages are refused before they are decoded
+  InkThreshold Threshold = InkThreshold::Auto();  // how grey and colour pages become ink
 };
 
 inline constexpr std::string_view kSettingsSection = "Common";
@@ -44,7 +47,9 @@ bool SettingFlag(std::string_view text);
 // Reads the five settings, writing the defaults of a first start. Write
 // failures are ignored: the defaults hold in memory all the same.
 // MaxMegapixels is read when present (a whole number from 1 to 10000) and
-// never written: most operators never need it.
+// never written: most operators never need it. Threshold is "auto" or a level
+// from 1 to 254; missing or unreadable, it is automatic and nothing is written
+// back.
 AppSettings LoadSettings(SettingsStore& store);
 
 }  // namespace markwise
