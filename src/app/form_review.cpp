@@ -327,6 +327,7 @@ bool ReadFormAgain(MainWindow& window) {
   // A page in ProcessOut is never read through a link.
   LoadOptions load;
   load.links = FileLinks::Refuse;
+  load.threshold = window.settings.Threshold;
   Expected<Page, PageError> page = LoadPage(imagePath, load);
   // A page that cannot be read leaves the form as it was, with the reason told.
   if (!page) {

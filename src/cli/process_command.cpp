@@ -10,6 +10,7 @@
 #include "cli/console_run.h"
 #include "engine/analysis/ink_threshold.h"
 #include "engine/pipeline/process_run.h"
+#include "engine/storage/folder_lock.h"
 
 namespace markwise::cli {
 
@@ -133,6 +134,13 @@ int ProcessCommand(const std::vector<std::string>& words) {
   auto session = OpenSession(*args, error);
   if (!session) {
     std::cerr << "markwise-cli process: " << error << "\n";
+    return 1;
+  }
+  // Another run, or the window, writing the same folder would read pages
+  // twice and undo each other's moves.
+  const Expected<FolderLock> held = FolderLock::Take(session->settings.WorkDir, "markwise-cli");
+  if (!held) {
+    std::cerr << "markwise-cli process: " << held.error() << "\n";
     return 1;
   }
   if (threshold) session->settings.FillThreshold = static_cast<std::int16_t>(*threshold);

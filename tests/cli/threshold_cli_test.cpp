@@ -99,7 +99,7 @@ TEST_F(ThresholdCli, ReadTakesTheThresholdGivenOverTheStoredOne) {
 
 // Waits for the run to hand its threshold to LoadPage (RunOptions::threshold
 // into LoadOptions::threshold).
-TEST_F(ThresholdCli, DISABLED_ProcessTakesTheThresholdAndMovesABlankPageOn) {
+TEST_F(ThresholdCli, ProcessTakesTheThresholdAndMovesABlankPageOn) {
   fs::copy_file(LightPencilPage(), work / "ProcessIn" / "light.jpg");
   ASSERT_EQ(Formgen({"blank", "--back", "--bleed", "--texture", "--falloff", "0.3", "--out",
                      (work / "ProcessIn" / "back.jpg").string()}),

@@ -216,11 +216,18 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   LoadOptions load;
   load.name = name;
   load.links = FileLinks::Refuse;
+  load.threshold = options_.threshold;
   if (next) load.nextFile = folders_.ProcessIn + *next;
   Expected<Page, PageError> page = LoadPage(folders_.ProcessIn + name, load);
   if (!page) {
     Hold(page.error().LogLine(name));
-    summary_.refused.push_back(name);
+    // A blank page (the back of a duplex scan) is moved on like an
+    // unclassified one.
+    if (page.error().kind == PageErrorKind::Blank) {
+      ++summary_.unclassified;
+    } else {
+      summary_.refused.push_back(name);
+    }
     observer_.PageRefused(name, page.error());
     return;
   }
