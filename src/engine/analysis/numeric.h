@@ -7,7 +7,9 @@ namespace markwise {
 
 // Every conversion of a real number to an integer in Markwise takes an exact
 // half to the even neighbour (2.5 -> 2, 3.5 -> 4), as stored files rely on.
-inline double RoundHalfEven(double value) { return std::nearbyint(value); }
+inline double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
 
 // Rounds half to even into 16 or 32 bits; a value beyond the range saturates
 // instead of failing, so a hand-edited file cannot stop a run.
@@ -19,7 +21,11 @@ inline std::int16_t WrapInt16(std::int64_t value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
-inline std::int16_t MaxOf(std::int16_t a, std::int16_t b) { return a >= b ? a : b; }
-inline std::int16_t MinOf(std::int16_t a, std::int16_t b) { return a <= b ? a : b; }
+inline std::int16_t MaxOf(std::int16_t a, std::int16_t b) {
+  return a >= b ? a : b;
+}
+inline std::int16_t MinOf(std::int16_t a, std::int16_t b) {
+  return a <= b ? a : b;
+}
 
 }  // namespace markwise
