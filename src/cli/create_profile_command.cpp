@@ -3,6 +3,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "engine/analysis/ink_threshold.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/profile_creation.h"
 #include "engine/storage/folder_lock.h"
@@ -13,15 +14,18 @@ namespace {
 
 constexpr std::string_view kCreateHelp =
     "Usage: markwise-cli create-profile --workdir DIR --image BLANK --name NAME [--radius N]\n"
+    "                                   [--threshold auto|N]\n"
     "\n"
-    "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG) and\n"
-    "writes the profile DIR/Profiles/NAME.bsp, replacing one of that name. The\n"
-    "profile refers to BLANK where it lies; it is active from the start.\n"
+    "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG; one-bit,\n"
+    "grey or colour) and writes the profile DIR/Profiles/NAME.bsp, replacing one of\n"
+    "that name. The profile refers to BLANK where it lies; it is active from the start.\n"
     "\n"
     "  --workdir DIR   the working folder (default: the stored one)\n"
     "  --image BLANK   the scan of the blank form\n"
     "  --name NAME     the profile's name: a file name without folder or extension\n"
     "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n"
+    "  --threshold auto|N  how a grey or colour form becomes ink, as its pages will\n"
+    "                  (default: the stored Threshold setting)\n"
     "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
@@ -34,8 +38,8 @@ bool IsPlainName(const std::string& name) {
 
 int CreateProfileCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args =
-      CommandArgs::Parse(words, {"workdir", "image", "name", "radius"}, {"help", "verbose"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "threshold"},
+                                       {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
@@ -59,6 +63,15 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
     radius = ParseBoundedInt(*text, 2, 100);
     if (!radius) {
       std::cerr << "markwise-cli create-profile: --radius takes a whole number from 2 to 100\n";
+      return 2;
+    }
+  }
+  std::optional<InkThreshold> inkThreshold;
+  if (auto text = args->Value("threshold")) {
+    inkThreshold = ParseInkThreshold(*text);
+    if (!inkThreshold) {
+      std::cerr << "markwise-cli create-profile: --threshold takes auto or a whole number from 1 "
+                   "to 254\n";
       return 2;
     }
   }
@@ -89,7 +102,7 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
   NullPageDisplay view;
   const ProfileCreationContext context{
       session->folders, radius ? static_cast<std::int16_t>(*radius) : session->settings.VerariZize,
-      feedback, view};
+      feedback, view, inkThreshold.value_or(session->settings.Threshold)};
   const Status created = CreateProfileFromBlankForm(profile, context);
   if (!created) {
     std::cerr << "markwise-cli create-profile: " << created.error() << "\n";
