@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kCreateHelp =
     "Usage: markwise-cli create-profile --workdir DIR --image BLANK --name NAME [--radius N]\n"
+    "                                   [--questions auto]\n"
     "\n"
     "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG) and\n"
     "writes the profile DIR/Profiles/NAME.bsp, replacing one of that name. The\n"
@@ -22,6 +23,8 @@ constexpr std::string_view kCreateHelp =
     "  --image BLANK   the scan of the blank form\n"
     "  --name NAME     the profile's name: a file name without folder or extension\n"
     "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n"
+    "  --questions auto  group the bubbles into questions from their places and\n"
+    "                  print which blocks became what (see 'questions --help')\n"
     "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
@@ -34,8 +37,8 @@ bool IsPlainName(const std::string& name) {
 
 int CreateProfileCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args =
-      CommandArgs::Parse(words, {"workdir", "image", "name", "radius"}, {"help", "verbose"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "questions"},
+                                       {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
@@ -61,6 +64,11 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
       std::cerr << "markwise-cli create-profile: --radius takes a whole number from 2 to 100\n";
       return 2;
     }
+  }
+  const auto questions = args->Value("questions");
+  if (questions && *questions != "auto") {
+    std::cerr << "markwise-cli create-profile: --questions takes the word auto\n";
+    return 2;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(*image, ec)) {
@@ -96,6 +104,7 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
     return 1;
   }
   std::cout << profile.ProfileFilePath << "\n";
+  if (questions && !StoreQuestionProposal(profile.ProfileFilePath, *session->profileLog)) return 1;
   return 0;
 }
 
