@@ -202,7 +202,7 @@ TEST_F(ExportCli, FromScansToAScoredTable) {
     EXPECT_EQ(std::vector<std::string>(row.begin() + 6, row.end()),
               ExpectedCells(exam, examPages[p].second));
   }
-  EXPECT_EQ(exams[1][5], "blank,multi");
+  EXPECT_EQ(exams[1][5], "multi");
   EXPECT_EQ(exams[2][5], "blank");
   const Rows unread = ReadCsv(root / "all-not read.csv");
   ASSERT_EQ(unread.size(), 2u);
@@ -215,8 +215,11 @@ TEST_F(ExportCli, FromScansToAScoredTable) {
                  (root / "quiz.csv").string()}),
             0)
       << err;
+  // The page no profile took may be one of these: it is listed too.
   const Rows quizzes = ReadCsv(root / "quiz.csv");
-  ASSERT_EQ(quizzes.size(), 3u);
+  ASSERT_EQ(quizzes.size(), 4u);
+  EXPECT_EQ(quizzes[3][0], "survey.tif");
+  EXPECT_EQ(quizzes[3][5], "not read");
   ASSERT_GE(quizzes[0].size(), 18u);
   EXPECT_EQ(quizzes[0][16], "score");
   EXPECT_EQ(quizzes[1][0], std::string("'") + kOddName);
