@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kCreateHelp =
     "Usage: markwise-cli create-profile --workdir DIR --image BLANK --name NAME [--radius N]\n"
-    "                                   [--threshold auto|N]\n"
+    "                                   [--threshold auto|N] [--questions auto]\n"
     "\n"
     "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG; one-bit,\n"
     "grey or colour) and writes the profile DIR/Profiles/NAME.bsp, replacing one of\n"
@@ -26,6 +26,8 @@ constexpr std::string_view kCreateHelp =
     "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n"
     "  --threshold auto|N  how a grey or colour form becomes ink, as its pages will\n"
     "                  (default: the stored Threshold setting)\n"
+    "  --questions auto  group the bubbles into questions from their places and\n"
+    "                  print which blocks became what (see 'questions --help')\n"
     "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
@@ -38,8 +40,9 @@ bool IsPlainName(const std::string& name) {
 
 int CreateProfileCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args = CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "threshold"},
-                                       {"help", "verbose"}, error);
+  const auto args =
+      CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "threshold", "questions"},
+                         {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
@@ -75,6 +78,11 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
       return 2;
     }
   }
+  const auto questions = args->Value("questions");
+  if (questions && *questions != "auto") {
+    std::cerr << "markwise-cli create-profile: --questions takes the word auto\n";
+    return 2;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(*image, ec)) {
     std::cerr << "markwise-cli create-profile: no such file: " << *image << "\n";
@@ -109,6 +117,7 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
     return 1;
   }
   std::cout << profile.ProfileFilePath << "\n";
+  if (questions && !StoreQuestionProposal(profile.ProfileFilePath, *session->profileLog)) return 1;
   return 0;
 }
 

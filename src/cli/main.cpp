@@ -20,6 +20,10 @@ constexpr std::string_view kUsage =
     "  profiles        list the profiles with their state, bubble count and image\n"
     "  review          list the processed forms waiting for review\n"
     "  demo            make a working folder with a blank form and filled scans to try\n"
+    "  questions       print (or propose) how a profile groups its bubbles into questions\n"
+    "  rethreshold     decide the marks of unreviewed results again from their fills\n"
+    "  export          write the answers of the results as a CSV or XLSX table\n"
+    "  key             make a profile's answer key from a result marked as the key\n"
     "\n"
     "Run 'markwise-cli COMMAND --help' for a command's options.\n"
     "Settings come from the settings file; MARKWISE_SETTINGS names another one.\n";
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
   if (command == "profiles") return markwise::cli::ProfilesCommand(words);
   if (command == "review") return markwise::cli::ReviewCommand(words);
   if (command == "demo") return markwise::cli::DemoCommand(words);
+  if (command == "questions") return markwise::cli::QuestionsCommand(words);
+  if (command == "rethreshold") return markwise::cli::RethresholdCommand(words);
+  if (command == "export") return markwise::cli::ExportCommand(words);
+  if (command == "key") return markwise::cli::KeyCommand(words);
   std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
   return 2;
 }
