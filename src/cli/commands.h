@@ -3,16 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/settings.h"
+
 namespace markwise::cli {
 
 // Each command takes the words after its name and returns the exit status:
 // 0 success, 1 refused or failed (with a one-line reason on stderr), 2 misuse.
-int CreateProfileCommand(const std::vector<std::string>& words);
-int ReadCommand(const std::vector<std::string>& words);
+// The settings are read from, and the defaults of a first start written to,
+// `settings`.
+int CreateProfileCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int ReadCommand(const std::vector<std::string>& words, SettingsStore& settings);
 // Besides those: 3 when the run was interrupted (Ctrl-C).
-int ProcessCommand(const std::vector<std::string>& words);
-int ProfilesCommand(const std::vector<std::string>& words);
-int ReviewCommand(const std::vector<std::string>& words);
+int ProcessCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int ProfilesCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int ReviewCommand(const std::vector<std::string>& words, SettingsStore& settings);
 int DemoCommand(const std::vector<std::string>& words);
 
 }  // namespace markwise::cli

@@ -33,7 +33,7 @@ class SharedFolder : public ::testing::Test {
     root = pattern;
     work = root / "work";
     ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    ASSERT_EQ(Run({"profiles", "--workdir", work.string()}), 0) << err;
+    markwise::clitest::MakeWorkFolder(work);
     ASSERT_EQ(Tool(MARKWISE_FORMGEN, {"profile", "--layout", "1", "--out",
                                       (work / "Profiles" / "survey.bsp").string()}),
               0)

@@ -27,7 +27,7 @@ class ThresholdCli : public ::testing::Test {
     work = root / "work";
     // The user's own settings are never touched.
     ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    ASSERT_EQ(Run({"profiles", "--workdir", work.string()}), 0) << err;  // makes the folders
+    markwise::clitest::MakeWorkFolder(work);
     ASSERT_EQ(Formgen({"profile", "--layout", "0", "--out",
                        (work / "Profiles" / "answers.bsp").string()}),
               0)
