@@ -106,7 +106,7 @@ for ext in ${SETS:-tif png}; do
   mkdir -p "$scratch/pages-$ext"
   generate "$ext"
   work=$scratch/work-$ext
-  "$cli" profiles --workdir "$work" >/dev/null 2>&1  # makes the working folders
+  mkdir -p "$work"/{ProfileImages,Profiles,ProcessIn,ProcessOut,ProcessFinal,ProcessReject,Temp,Log}
   make_profiles "$work"
   cp "$scratch/pages-$ext"/* "$work/ProcessIn/"
 

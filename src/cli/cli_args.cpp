@@ -12,6 +12,11 @@ std::optional<CommandArgs> CommandArgs::Parse(const std::vector<std::string>& wo
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    // -h is --help for every command that has one.
+    if (!optionsEnded && word == "-h" && flagOptions.contains("help")) {
+      args.flags_.insert("help");
+      continue;
+    }
     if (optionsEnded || !word.starts_with("--")) {
       args.positionals_.push_back(word);
       continue;

@@ -14,7 +14,7 @@ namespace markwise::cli {
 class CommandArgs {
  public:
   // valueOptions take a value; flagOptions do not. Anything else starting
-  // with "--" is an error.
+  // with "--" is an error. "-h" stands for "--help" where "help" is a flag.
   static std::optional<CommandArgs> Parse(const std::vector<std::string>& words,
                                           const std::set<std::string>& valueOptions,
                                           const std::set<std::string>& flagOptions,

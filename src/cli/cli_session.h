@@ -27,9 +27,21 @@ struct Session {
   std::unique_ptr<ConsoleLog> processLog;
 };
 
-// Loads the settings (writing the defaults of a first start), takes --workdir
-// over the stored working folder, and makes the working sub-folders. Null with
-// the reason in `error` when there is no usable working folder.
-std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error);
+// What a command may do to the working folder.
+enum class FolderUse {
+  // Make it, and the eight sub-folders in it, when missing: the commands that
+  // write into it.
+  MakeMissing,
+  // Take it as it is; a folder that does not exist is an error. Nothing is
+  // made, so a mistyped name leaves no folder behind.
+  ExistingOnly,
+};
+
+// Loads the settings from `store` (writing the defaults of a first start
+// into it), takes --workdir over the stored working folder and, as `use`
+// says, makes the working folders. Null with the reason in `error` when there
+// is no usable working folder.
+std::unique_ptr<Session> OpenSession(const CommandArgs& args, SettingsStore& store, FolderUse use,
+                                     std::string& error);
 
 }  // namespace markwise::cli

@@ -38,7 +38,7 @@ bool IsPlainName(const std::string& name) {
 
 }  // namespace
 
-int CreateProfileCommand(const std::vector<std::string>& words) {
+int CreateProfileCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args =
       CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "threshold", "questions"},
@@ -88,7 +88,7 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli create-profile: no such file: " << *image << "\n";
     return 1;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::MakeMissing, error);
   if (!session) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 1;

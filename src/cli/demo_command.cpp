@@ -17,10 +17,16 @@ constexpr std::string_view kDemoHelp =
     "Usage: markwise-cli demo --workdir DIR [--pages N]\n"
     "\n"
     "Makes a working folder to try Markwise with: a blank answer sheet in\n"
-    "DIR/ProfileImages (answers.tif) and N filled-in scans of it (default 24) in\n"
-    "DIR/ProcessIn, some shifted, one at 200 dpi, a few as PNG and JPG.\n"
-    "Then: \"New\" (or markwise-cli create-profile) with answers.tif, \"Process\",\n"
-    "\"Review\".\n";
+    "DIR/ProfileImages (answers.tif) and N filled-in scans of it in DIR/ProcessIn,\n"
+    "some shifted, one at 200 dpi, a few as PNG and JPG. Then: \"New\" (or\n"
+    "markwise-cli create-profile) with answers.tif, \"Process\", \"Review\".\n"
+    "\n"
+    "  --workdir DIR   the folder to make (or add to)\n"
+    "  --pages N       how many filled-in scans, 1 to 1000 (default: 24)\n"
+    "\n"
+    "The settings are neither read nor written.\n";
+
+constexpr int kMostPages = 1000;
 
 // The extension of page i: mostly Group 4 TIFFs as scanners write them.
 const char* DemoExtension(int i) {
@@ -52,9 +58,13 @@ int DemoCommand(const std::vector<std::string>& words) {
     return 0;
   }
   const auto workdir = args->Value("workdir");
-  const auto pages = ParseBoundedInt(args->Value("pages").value_or("24"), 1, 1000);
-  if (!workdir || !pages || !args->Positionals().empty()) {
-    std::cerr << "markwise-cli demo: give --workdir DIR and at most 1000 --pages (see --help)\n";
+  if (!workdir || !args->Positionals().empty()) {
+    std::cerr << "markwise-cli demo: give --workdir DIR and nothing else (see --help)\n";
+    return 2;
+  }
+  const auto pages = ParseBoundedInt(args->Value("pages").value_or("24"), 1, kMostPages);
+  if (!pages) {
+    std::cerr << "markwise-cli demo: --pages takes a whole number from 1 to " << kMostPages << "\n";
     return 2;
   }
   std::error_code ec;

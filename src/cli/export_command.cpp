@@ -91,7 +91,7 @@ bool WriteCsvFiles(const std::string& out, const ExportBook& book, bool longTabl
 
 }  // namespace
 
-int ExportCommand(const std::vector<std::string>& words) {
+int ExportCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir", "from", "profile", "out"},
                                        {"help", "verbose", "long"}, error);
@@ -109,7 +109,7 @@ int ExportCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli export: give --out FILE.csv or --out FILE.xlsx (see --help)\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli export: " << error << "\n";
     return 1;

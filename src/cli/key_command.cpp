@@ -29,7 +29,7 @@ constexpr std::string_view kKeyHelp =
 
 }  // namespace
 
-int KeyCommand(const std::vector<std::string>& words) {
+int KeyCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args =
       CommandArgs::Parse(words, {"workdir", "profile", "from-page"}, {"help", "verbose"}, error);
@@ -47,7 +47,7 @@ int KeyCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli key: give --profile NAME and --from-page RESULT.xml (see --help)\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli key: " << error << "\n";
     return 1;

@@ -98,7 +98,7 @@ int ExitStatusOf(RunOutcome outcome) {
 
 }  // namespace
 
-int ProcessCommand(const std::vector<std::string>& words) {
+int ProcessCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold", "threshold"},
                                        {"help", "single", "display", "verbose"}, error);
@@ -131,7 +131,7 @@ int ProcessCommand(const std::vector<std::string>& words) {
     }
   }
   KeepPageBuffersInTheHeap();
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::MakeMissing, error);
   if (!session) {
     std::cerr << "markwise-cli process: " << error << "\n";
     return 1;

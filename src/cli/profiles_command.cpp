@@ -19,10 +19,10 @@ constexpr std::string_view kProfilesHelp =
     "  name, \"active\" or \"inactive\", number of bubbles, blank-form image\n"
     "in the order the folder lists them, as a process run takes them. A profile\n"
     "file that cannot be read is named on stderr with the reason, and the exit\n"
-    "status is then 1.\n"
+    "status is then 1. DIR must exist (else exit status 1); nothing is written.\n"
     "\n"
     "  --workdir DIR   the working folder (default: the stored one)\n"
-    "  --verbose       also show every status text\n";
+    "  --verbose       no effect: profiles writes no log and has no status texts\n";
 
 // The blank-form image a profile file names; empty when it names none.
 std::string ImageOf(const std::string& path) {
@@ -33,7 +33,7 @@ std::string ImageOf(const std::string& path) {
 
 }  // namespace
 
-int ProfilesCommand(const std::vector<std::string>& words) {
+int ProfilesCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir"}, {"help", "verbose"}, error);
   if (!args) {
@@ -48,7 +48,7 @@ int ProfilesCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli profiles: unexpected '" << args->Positionals()[0] << "'\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli profiles: " << error << "\n";
     return 1;

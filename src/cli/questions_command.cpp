@@ -42,7 +42,7 @@ bool StoreQuestionProposal(const std::string& path, LogSink& log) {
   return true;
 }
 
-int QuestionsCommand(const std::vector<std::string>& words) {
+int QuestionsCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args =
       CommandArgs::Parse(words, {"workdir", "profile"}, {"help", "verbose", "auto"}, error);
@@ -59,7 +59,7 @@ int QuestionsCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli questions: give --profile NAME (see --help)\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli questions: " << error << "\n";
     return 1;

@@ -20,20 +20,23 @@ constexpr std::string_view kReadHelp =
     "Usage: markwise-cli read --workdir DIR [--fill-threshold N] [--threshold auto|N] PAGE\n"
     "\n"
     "Loads one page, classifies it against the profiles in DIR/Profiles, reads its\n"
-    "marks and prints the result document on standard output. ProcessIn and\n"
-    "ProcessOut are not touched. Exit status 1 when the page cannot be loaded, is\n"
-    "blank or is not classified.\n"
+    "marks and prints the result document on standard output. The page stays where\n"
+    "it is; DIR must exist, and nothing in it is made, moved or changed but the\n"
+    "daily logs in DIR/Log: a line for each profile in the profile log and one line\n"
+    "in the process log, the verdict or why the page was refused. Exit status 1\n"
+    "when the page or DIR does not exist, or the page cannot be loaded, is blank or\n"
+    "is not classified.\n"
     "\n"
     "  --workdir DIR         the working folder (default: the stored one)\n"
     "  --fill-threshold N    percentage of ink at which a bubble counts as filled (1-100)\n"
     "  --threshold auto|N    how a grey or colour page becomes ink: against the paper\n"
     "                        around each pixel, or below grey level N (1-254) (default:\n"
     "                        the stored setting)\n"
-    "  --verbose       also show every status text and step\n";
+    "  --verbose             also show every status text\n";
 
 }  // namespace
 
-int ReadCommand(const std::vector<std::string>& words) {
+int ReadCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir", "fill-threshold", "threshold"},
                                        {"help", "verbose"}, error);
@@ -65,7 +68,16 @@ int ReadCommand(const std::vector<std::string>& words) {
       return 2;
     }
   }
-  auto session = OpenSession(*args, error);
+  // A page that is not there is said as such, before anything is opened or logged.
+  const std::string& pageName = args->Positionals()[0];
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(pageName, ec)) {
+    std::cerr << "markwise-cli read: "
+              << (std::filesystem::exists(pageName, ec) ? "not a file: " : "no such file: ")
+              << pageName << "\n";
+    return 1;
+  }
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli read: " << error << "\n";
     return 1;
@@ -79,8 +91,7 @@ int ReadCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli read: No Profiles to match images against!\n";
     return 1;
   }
-  std::error_code ec;
-  const std::string pagePath = std::filesystem::absolute(args->Positionals()[0], ec).string();
+  const std::string pagePath = std::filesystem::absolute(pageName, ec).string();
   LoadOptions load;
   load.threshold = session->settings.Threshold;
   const Expected<Page, PageError> page = LoadPage(pagePath, load);

@@ -55,7 +55,7 @@ std::string ProfileNameIn(const std::string& path) {
 
 }  // namespace
 
-int RethresholdCommand(const std::vector<std::string>& words) {
+int RethresholdCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args =
       CommandArgs::Parse(words, {"workdir", "fill-threshold"}, {"help", "verbose"}, error);
@@ -74,7 +74,7 @@ int RethresholdCommand(const std::vector<std::string>& words) {
                  "100 (see --help)\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli rethreshold: " << error << "\n";
     return 1;

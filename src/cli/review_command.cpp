@@ -19,14 +19,15 @@ constexpr std::string_view kReviewHelp =
     "whether it has been reviewed, tab-separated. A result file whose page image is\n"
     "missing, or that cannot be read, is left out and named in the process log;\n"
     "missing images also give a warning line. The last line counts the reviewed\n"
-    "forms. No page or result file is changed.\n"
+    "forms. DIR must exist (else exit status 1); nothing is made in it, and no page\n"
+    "or result file is changed.\n"
     "\n"
     "  --workdir DIR   the working folder (default: the stored one)\n"
-    "  --verbose       also show every status text and step\n";
+    "  --verbose       also show every status text\n";
 
 }  // namespace
 
-int ReviewCommand(const std::vector<std::string>& words) {
+int ReviewCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
   const auto args = CommandArgs::Parse(words, {"workdir"}, {"help", "verbose"}, error);
   if (!args) {
@@ -41,7 +42,7 @@ int ReviewCommand(const std::vector<std::string>& words) {
     std::cerr << "markwise-cli review: takes no file names (see --help)\n";
     return 2;
   }
-  auto session = OpenSession(*args, error);
+  auto session = OpenSession(*args, settings, FolderUse::ExistingOnly, error);
   if (!session) {
     std::cerr << "markwise-cli review: " << error << "\n";
     return 1;

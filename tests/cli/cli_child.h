@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/work_folders.h"
+
 extern char** environ;
 
 namespace markwise::clitest {
@@ -33,6 +35,11 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A working folder with its eight sub-folders, as the programs make it.
+inline void MakeWorkFolder(const std::filesystem::path& work) {
+  for (std::string_view name : kWorkFolderNames) std::filesystem::create_directories(work / name);
 }
 
 // A program started with its output in files.

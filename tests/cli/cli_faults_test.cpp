@@ -262,12 +262,8 @@ TEST_F(CliFaults, ANameLikeAnOptionIsNeverTakenForIt) {
 TEST_F(CliFaults, AWorkingFolderThatCannotBeMadeIsSaidAndNothingRuns) {
   std::ofstream(root / "plain-file") << "not a folder";
   const std::string inside = (root / "plain-file" / "work").string();
-  for (const char* command : {"process", "read", "profiles"}) {
-    std::vector<std::string> words = {command, "--workdir", inside};
-    if (std::string(command) == "read") words.push_back("page.tif");
-    EXPECT_EQ(Run(words), 1) << command;
-    EXPECT_THAT(err, HasSubstr("cannot make the working folders in " + inside)) << command;
-  }
+  EXPECT_EQ(Run({"process", "--workdir", inside}), 1);
+  EXPECT_THAT(err, HasSubstr("cannot make the working folders in " + inside));
 }
 
 TEST_F(CliFaults, AMissingWorkingFolderIsMadeAfresh) {

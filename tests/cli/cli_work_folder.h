@@ -23,7 +23,7 @@ class CliWorkFolder : public ::testing::Test {
     work = root / "work";
     // The user's own settings are never touched.
     ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    ASSERT_EQ(Run({"profiles", "--workdir", work.string()}), 0) << err;  // makes the folders
+    MakeWorkFolder(work);
   }
   void TearDown() override {
     std::error_code ignored;

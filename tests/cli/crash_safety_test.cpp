@@ -80,7 +80,7 @@ class CrashSafety : public ::testing::Test {
   // A working folder with the survey profile and every page in ProcessIn.
   fs::path MakeWorkFolder(const std::string& name) {
     const fs::path work = root / name;
-    EXPECT_EQ(Tool(MARKWISE_CLI, {"profiles", "--workdir", work.string()}), 0) << err;
+    markwise::clitest::MakeWorkFolder(work);
     EXPECT_EQ(Tool(MARKWISE_FORMGEN, {"profile", "--layout", "1", "--dpi", "150", "--out",
                                       (work / "Profiles" / "survey.bsp").string()}),
               0)

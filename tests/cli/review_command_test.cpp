@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "cli/cli_child.h"
+
 namespace markwise {
 namespace {
 
@@ -59,7 +61,7 @@ class ReviewCommandTest : public ::testing::Test {
            ("markwise-cli-review-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    fs::create_directories(root / "work" / "ProcessOut");
+    clitest::MakeWorkFolder(root / "work");
     ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(root); }
