@@ -15,6 +15,7 @@ std::unique_ptr<Session> OpenSession(const CommandArgs& args, std::string& error
   IniSettingsStore store;
   session->settings = LoadSettings(store);
   SetPixelLimit(PixelLimitOf(session->settings));
+  SetPdfDpi(session->settings.PdfDpi);
   if (auto workdir = args.Value("workdir")) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(*workdir, ec);

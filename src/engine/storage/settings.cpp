@@ -72,6 +72,13 @@ bool SettingFlag(std::string_view text) {
   return LeadingNumber(text) == 1.0;
 }
 
+std::int32_t PdfDpiOf(std::string_view text) {
+  const double dpi = LeadingNumber(text);
+  const bool whole = dpi == static_cast<double>(static_cast<std::int64_t>(dpi));
+  return whole && dpi >= kMinPdfDpi && dpi <= kMaxSettingPdfDpi ? static_cast<std::int32_t>(dpi)
+                                                                : kDefaultSettingPdfDpi;
+}
+
 AppSettings LoadSettings(SettingsStore& store) {
   AppSettings settings;
   const std::string_view section = kSettingsSection;
@@ -96,6 +103,7 @@ AppSettings LoadSettings(SettingsStore& store) {
                                : kDefaultMaxMegapixels;
   settings.Threshold =
       ParseInkThreshold(store.ReadSetting(section, "Threshold")).value_or(InkThreshold::Auto());
+  settings.PdfDpi = PdfDpiOf(store.ReadSetting(section, "PdfDpi"));
   return settings;
 }
 

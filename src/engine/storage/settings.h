@@ -17,12 +17,16 @@ struct AppSettings {
   std::string WorkDir;               // absolute, no trailing separator unless a root
   std::int32_t MaxMegapixels = 100;  // larger pages are refused before they are decoded
   InkThreshold Threshold = InkThreshold::Auto();  // how grey and colour pages become ink
+  std::int32_t PdfDpi = 300;                      // the resolution PDF pages are rendered at
 };
 
 inline constexpr std::string_view kSettingsSection = "Common";
 inline constexpr std::int16_t kDefaultVerariZize = 14;
 inline constexpr std::int16_t kDefaultFillThreshold = 50;
 inline constexpr std::int32_t kDefaultMaxMegapixels = 100;
+inline constexpr std::int32_t kDefaultSettingPdfDpi = 300;
+inline constexpr std::int32_t kMinPdfDpi = 50;
+inline constexpr std::int32_t kMaxSettingPdfDpi = 1200;
 
 // The per-machine key/value store behind the settings; values are text.
 struct SettingsStore {
@@ -49,7 +53,12 @@ bool SettingFlag(std::string_view text);
 // MaxMegapixels is read when present (a whole number from 1 to 10000) and
 // never written: most operators never need it. Threshold is "auto" or a level
 // from 1 to 254; missing or unreadable, it is automatic and nothing is written
-// back.
+// back. PdfDpi, likewise never written, is a whole number from 50 to 1200, else
+// 300.
 AppSettings LoadSettings(SettingsStore& store);
+
+// The PdfDpi setting's value for a stored text: 300 unless it is a whole
+// number from 50 to 1200.
+std::int32_t PdfDpiOf(std::string_view text);
 
 }  // namespace markwise
