@@ -123,13 +123,13 @@ DecodedPage DecodeDescriptor(int fd, const DecodeRequest& request) {
   InitialiseImageLibrary();
   DescriptorReader file(fd);
   if (!file.valid() || !IsValidRequest(request)) {
-    return {FailureReply(DecodeStatus::NotDecoded), nullptr};
+    return {FailureReply(DecodeStatus::NotDecoded), nullptr, {}};
   }
   Source source{file};
   if (IsDocumentRequest(request)) return ServeDocumentRequest(request, file);
   if (request.operation == DecodeOperation::CountPages) {
     const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
-    return {PageCountReply(CountPages(format, source)), nullptr};
+    return {PageCountReply(CountPages(format, source)), nullptr, {}};
   }
   return LoadPage(request, source);
 }

@@ -33,6 +33,8 @@ constexpr char kEmptyPdf[] =
 void IgnoreMessage(const std::string& /*message*/, void* /*closure*/) {}
 
 std::unique_ptr<poppler::document> OpenDocument(const std::vector<char>& bytes) {
+  static const bool quiet = (poppler::set_debug_error_function(&IgnoreMessage, nullptr), true);
+  static_cast<void>(quiet);
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return nullptr;
   }
@@ -81,7 +83,10 @@ FiBitmap GreyBitmapOf(const poppler::image& rendered, int dpi) {
 }  // namespace
 
 void InitialisePdfRenderer() {
-  poppler::set_debug_error_function(&IgnoreMessage, nullptr);
+  // The library's shared state (its tables of encodings, read from disk) lives
+  // while any document does: one kept open keeps it for every later one.
+  static const std::unique_ptr<poppler::document> kept(
+      poppler::document::load_from_raw_data(kEmptyPdf, sizeof kEmptyPdf - 1));
   const std::vector<char> empty(kEmptyPdf, kEmptyPdf + sizeof kEmptyPdf - 1);
   static_cast<void>(RenderPdfPage(empty, 0, 72));
 }

@@ -73,10 +73,17 @@ bool SettingFlag(std::string_view text) {
 }
 
 std::int32_t PdfDpiOf(std::string_view text) {
-  const double dpi = LeadingNumber(text);
-  const bool whole = dpi == static_cast<double>(static_cast<std::int64_t>(dpi));
-  return whole && dpi >= kMinPdfDpi && dpi <= kMaxSettingPdfDpi ? static_cast<std::int32_t>(dpi)
-                                                                : kDefaultSettingPdfDpi;
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  if (first == std::string_view::npos) return kDefaultSettingPdfDpi;
+  const std::string_view digits = text.substr(first, last - first + 1);
+  if (digits.empty() || digits.size() > 4 || digits.front() == '0' ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return kDefaultSettingPdfDpi;
+  }
+  std::int32_t dpi = 0;
+  for (const char digit : digits) dpi = dpi * 10 + (digit - '0');
+  return dpi >= kMinPdfDpi && dpi <= kMaxSettingPdfDpi ? dpi : kDefaultSettingPdfDpi;
 }
 
 AppSettings LoadSettings(SettingsStore& store) {
