@@ -10,6 +10,7 @@ void StartUpSettings(AppSettings& settings, SettingsStore& store, Prompt& prompt
                      const std::function<void()>& openSettingsDialog) {
   settings = LoadSettings(store);
   SetPixelLimit(PixelLimitOf(settings));
+  SetPdfDpi(settings.PdfDpi);
   // The dialog stores the folder it opens on, so WorkDir is set after it
   // whether the operator saves or cancels.
   if (settings.WorkDir.empty()) openSettingsDialog();
