@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
 #include "formgen/form_layout.h"
 
 namespace {
@@ -90,15 +91,10 @@ Filling ExamPage(const std::string& id, const std::string& answers) {
   return filling;
 }
 
-class ExportCli : public ::testing::Test {
+class ExportCli : public markwise::clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-cli-export-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    ASSERT_EQ(Run({"profiles", "--workdir", work.string()}), 0) << err;
+    CliWorkFolder::SetUp();
     for (const auto& [layout, name] : {std::pair{kExam, "exam"}, std::pair{kQuiz, "quiz"}}) {
       ASSERT_EQ(Formgen({"profile", "--layout", std::to_string(layout), "--out",
                          (work / "Profiles" / (std::string(name) + ".bsp")).string()}),
@@ -106,22 +102,12 @@ class ExportCli : public ::testing::Test {
           << err;
     }
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
 
-  int Tool(const char* program, std::vector<std::string> words) {
-    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
+  // A command on the test's working folder.
   int Run(std::vector<std::string> words) {
     words.insert(words.begin() + 1, {"--workdir", work.string()});
-    return Tool(MARKWISE_CLI, std::move(words));
+    return CliWorkFolder::Run(std::move(words));
   }
-  int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
 
   void Scan(int layout, const Filling& filling, const std::string& name) {
     std::vector<std::string> words = {"filled", "--layout", std::to_string(layout), "--out",
@@ -158,8 +144,6 @@ class ExportCli : public ::testing::Test {
   }
 
   static constexpr const char* kScript = MARKWISE_TESTS_DIR "/cli/read_tables.py";
-  fs::path root, work;
-  std::string out, err;
 };
 
 TEST_F(ExportCli, FromScansToAScoredTable) {
