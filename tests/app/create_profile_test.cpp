@@ -115,15 +115,17 @@ TEST_F(CreateProfileTest, CreatingOverAnExistingProfileReplacesIt) {
 }
 
 TEST_F(CreateProfileTest, ARefusedFormWritesNothingAndLeavesNothingToSave) {
-  const std::string grey = Folders().ProfileImages + "grey.tif";
-  const FiBitmap page(FreeImage_Allocate(300, 200, 8));
-  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, page.get(), grey.c_str(), 0));
+  // Grey and colour forms are reduced to two colours; floating-point samples
+  // cannot be.
+  const std::string samples = Folders().ProfileImages + "samples.tif";
+  const FiBitmap page(FreeImage_AllocateT(FIT_FLOAT, 300, 200));
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, page.get(), samples.c_str(), 0));
   ASSERT_TRUE(Create(PutBlankForm("form.tif"), "first"));
 
-  EXPECT_FALSE(Create(grey));
+  EXPECT_FALSE(Create(samples));
 
   EXPECT_FALSE(fs::exists(Folders().Profiles + "survey.bsp"));
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Image has more than 2 colors. cannot process."));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Image not in bitmap format"));
   EXPECT_FALSE(Logged("Created Profile: survey"));
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 0);
   EXPECT_FALSE(fake.MainToolbar.Usable("Save"));
