@@ -52,7 +52,8 @@ std::string ShareText(std::size_t count, std::size_t total) {
   return buffer;
 }
 
-std::unique_ptr<Sheet> StartSheet(std::shared_ptr<const ProfileEntry> entry, bool bubbleRows) {
+std::unique_ptr<Sheet> StartSheet(const std::shared_ptr<const ProfileEntry>& entry,
+                                  bool bubbleRows) {
   auto sheet = std::make_unique<Sheet>();
   const Profile& profile = entry->profile;
   sheet->entry = entry;
@@ -197,6 +198,12 @@ AnswerTable ItemTable(const Sheet& sheet) {
   return table;
 }
 
+std::string Noted(const std::string& profile, const std::string& note) {
+  std::string line = profile;
+  line.append(": ").append(note);
+  return line;
+}
+
 class ProfileShelf {
  public:
   ProfileShelf(const std::string& folder, std::vector<std::string>& notes)
@@ -208,17 +215,20 @@ class ProfileShelf {
     const auto found = entries_.find(name);
     if (found != entries_.end()) return found->second;
     auto entry = std::make_shared<ProfileEntry>();
-    Expected<Profile> profile = ReadProfileFile(folder_ + name + ".bsp");
+    std::string path = folder_;
+    path.append(name).append(".bsp");
+    Expected<Profile> profile = ReadProfileFile(path);
     if (profile) {
       entry->profile = std::move(*profile);
-      for (const std::string& note : entry->profile.questionNotes)
-        notes_.push_back(name + ": " + note);
+      for (const std::string& note : entry->profile.questionNotes) {
+        notes_.push_back(Noted(name, note));
+      }
       Expected<std::optional<AnswerKey>> key = ReadAnswerKey(KeyPathOf(folder_, name));
       if (!key) {
         notes_.push_back(key.error());
       } else if (*key) {
         entry->key = std::move(**key);
-        for (const std::string& note : entry->key->notes) notes_.push_back(name + ": " + note);
+        for (const std::string& note : entry->key->notes) notes_.push_back(Noted(name, note));
       }
     } else {
       notes_.push_back("Profile " + name + " cannot be read (" + profile.error() +

@@ -37,8 +37,9 @@ std::vector<BubbleMark> BubbleMarksOf(pugi::xml_node root, const Profile& profil
 
 std::vector<BubbleMark> BubbleMarksOf(const FormResult& result, const Profile& profile) {
   MarkTable table;
-  for (const FormMark& mark : result.marks)
+  for (const FormMark& mark : result.marks) {
     table.emplace(mark.Name, BubbleMark{mark.Checked, mark.fillTenths});
+  }
   return InProfileOrder(table, profile);
 }
 
