@@ -144,9 +144,11 @@ void AddPage(Sheet& sheet, const ExportRequest& request, const std::string& page
   const std::vector<BubbleMark> marks = BubbleMarksOf(root, profile);
   const std::vector<QuestionAnswer> answers = AnswersOf(profile, marks);
   const pugi::xml_attribute stored = root.attribute("Flags");
+  const bool reviewed = std::string_view(root.attribute("Reviewed").value()) == "1";
   const std::string flags =
       stored ? std::string(stored.value())
-             : DocumentFlags(root, profile, request.fillThreshold, request.unsureBand);
+             : PageFlags(answers, marks,
+                         {request.fillThreshold, request.unsureBand, reviewed, FitFailed(root)});
   std::vector<TableCell> row = PageCells(page, folder, root, flags);
   const std::vector<FieldValue> fields = FieldValues(profile, answers);
   for (const std::string& name : sheet.fields) {
