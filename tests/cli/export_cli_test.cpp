@@ -14,6 +14,7 @@
 
 #include "cli/cli_child.h"
 #include "cli/cli_work_folder.h"
+#include "engine/formats/xlsx_book.h"
 #include "formgen/form_layout.h"
 
 namespace {
@@ -259,6 +260,24 @@ TEST_F(ExportCli, RethresholdDecidesUnreviewedMarksAgainFromTheirFills) {
   ASSERT_EQ(Run({"rethreshold", "--fill-threshold", "50"}), 0) << err;
   ASSERT_EQ(Run({"export", "--out", (root / "after.csv").string()}), 0) << err;
   EXPECT_EQ(ReadCsv(root / "after.csv"), ReadCsv(root / "before.csv"));
+}
+
+// Past a sheet's row limit a table goes on in further sheets, each with the
+// header; names spreadsheets refuse are mended and kept apart.
+TEST_F(ExportCli, ALongTableContinuesOnFurtherSheets) {
+  const std::string python = Python(true);
+  if (python.empty()) GTEST_SKIP() << "no openpyxl";
+  markwise::AnswerTable table{"a/b", {"page"}, {}};
+  for (int r = 0; r < 5; ++r) table.rows.push_back({markwise::TextCell("p" + std::to_string(r))});
+  const markwise::AnswerTable other{"a:b", {"page"}, {{markwise::TextCell("007")}}};
+  const fs::path book = root / "long.xlsx";
+  ASSERT_TRUE(markwise::WriteXlsxBook(book.string(), {table, other}, 3));
+  ASSERT_EQ(Tool(python.c_str(), {kScript, "sheets", book.string()}), 0) << err;
+  EXPECT_EQ(out,
+            "a_b\tpage\tp0\tp1\n"
+            "a_b 2\tpage\tp2\tp3\n"
+            "a_b 3\tpage\tp4\n"
+            "a_b (2)\tpage\t007\n");
 }
 
 }  // namespace
