@@ -34,6 +34,10 @@ struct FormResult {
   // bubbles yields fewer marks than Count; readers go by the OMR elements.
   std::int16_t count = 0;
   std::vector<FormMark> marks;  // one per bubble, in profile order
+  // The clockwise quarter turn (90, 180, 270) that shows the stored page
+  // upright, for a page fed turned; 0 otherwise. The shifts are in the page
+  // so turned.
+  std::int32_t rotation = 0;
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
@@ -55,7 +59,8 @@ std::string ShiftText(Shift shift);
 // Two signed 16-bit integers joined by a comma, nothing else.
 std::optional<Shift> ParseShift(std::string_view text);
 
-// The result document: Markwise (Profile, Image, Reviewed, Confidence) >
+// The result document: Markwise (Profile, Image, Reviewed, Confidence, and
+// Rotation for a turned page) >
 // OMRs (Count) > one empty OMR (Name, Shift, Checked) per mark; no XML
 // declaration, no whitespace between elements.
 std::string FormatFormResult(const FormResult& result);
@@ -91,6 +96,10 @@ Status CheckResultDocument(const pugi::xml_document& document,
 
 // The OMRs element of a result document (empty when there is none).
 pugi::xml_node ResultMarks(pugi::xml_node root);
+
+// The root's Rotation: 90, 180 or 270; 0 when it is absent or anything else,
+// which shows the page as it is stored.
+std::int32_t ResultRotation(pugi::xml_node root);
 
 // Bubble names compare without regard to the case of ASCII letters.
 struct NameLess {
