@@ -59,14 +59,6 @@ Point Turned(Point p, int turn, int width, int height) {
   }
 }
 
-bool FineInk(FIBITMAP* fine, int width, int height, double x, double y) {
-  const int fx = static_cast<int>(std::floor(x));
-  const int fy = static_cast<int>(std::floor(y));
-  if (fx < 0 || fy < 0 || fx >= width || fy >= height) return false;
-  const BYTE* row = FreeImage_GetScanLine(fine, height - 1 - fy);
-  return (row[fx >> 3] & (0x80u >> (fx & 7))) != 0;
-}
-
 void SetInk(FIBITMAP* page, int height, int x, int y) {
   BYTE* row = FreeImage_GetScanLine(page, height - 1 - y);
   row[x >> 3] = static_cast<BYTE>(row[x >> 3] | (0x80u >> (x & 7)));
@@ -107,14 +99,33 @@ Page WarpSheet(const Page& fine, const SheetWarp& warp, int dpi) {
   FreeImage_SetDotsPerMeterY(page.bitmap.get(), DotsPerMetre(dpi));
   const Bend bend(warp, width, height);
   const int outHeight = across ? width : height;
+  const BYTE* bits = FreeImage_GetBits(source);
+  const std::size_t pitch = FreeImage_GetPitch(source);
+  // Fine pixel (fx, fy), rows counted from the top.
+  const auto fineInk = [&](double x, double y) {
+    const int fx = static_cast<int>(std::floor(x));
+    const int fy = static_cast<int>(std::floor(y));
+    if (fx < 0 || fy < 0 || fx >= fineWidth || fy >= fineHeight) return false;
+    const BYTE* row = bits + static_cast<std::size_t>(fineHeight - 1 - fy) * pitch;
+    return (row[fx >> 3] & (0x80u >> (fx & 7))) != 0;
+  };
+  // The mapping is affine: along a row each sample moves by a fixed step.
+  const Point origin = bend.Unmap({0, 0});
+  const Point alongX = bend.Unmap({1, 0});
+  const Point stepX{alongX.x - origin.x, alongX.y - origin.y};
+  constexpr Point kSubs[4] = {{-0.25, -0.25}, {0.25, -0.25}, {-0.25, 0.25}, {0.25, 0.25}};
   for (int y = 0; y < height; ++y) {
+    Point at[4];
+    for (int i = 0; i < 4; ++i) {
+      // Places are pixel centres: fine pixel j's centre lies at j / 2 - 1/4.
+      const Point u = bend.Unmap({kSubs[i].x, y + kSubs[i].y});
+      at[i] = {2 * u.x + 1, 2 * u.y + 1};
+    }
     for (int x = 0; x < width; ++x) {
       int ink = 0;
-      for (const Point sub :
-           {Point{0.25, 0.25}, Point{0.75, 0.25}, Point{0.25, 0.75}, Point{0.75, 0.75}}) {
-        // Places are pixel centres: fine pixel j's centre lies at j / 2 - 1/4.
-        const Point u = bend.Unmap({x + sub.x - 0.5, y + sub.y - 0.5});
-        ink += FineInk(source, fineWidth, fineHeight, 2 * u.x + 1, 2 * u.y + 1) ? 1 : 0;
+      for (Point& p : at) {
+        ink += fineInk(p.x, p.y) ? 1 : 0;
+        p = {p.x + 2 * stepX.x, p.y + 2 * stepX.y};
       }
       if (ink < 2) continue;
       const Point t =

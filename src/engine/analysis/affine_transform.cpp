@@ -20,11 +20,11 @@ double AffineTransform::AngleDegrees() const {
 }
 
 double AffineTransform::ScaleX() const {
-  return std::hypot(a, d);
+  return std::sqrt(a * a + d * d);
 }
 
 double AffineTransform::ScaleY() const {
-  return std::hypot(b, e);
+  return std::sqrt(b * b + e * e);
 }
 
 std::optional<AffineTransform> SimilarityFromPair(PlanePoint p0, PlanePoint p1, PlanePoint q0,

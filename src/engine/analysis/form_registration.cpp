@@ -12,7 +12,7 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 
 double Distance(PlanePoint p, PlanePoint q) {
-  return std::hypot(p.x - q.x, p.y - q.y);
+  return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
 }
 
 // The found points bucketed in square cells, for nearest-point queries.
@@ -67,14 +67,16 @@ class FoundGrid {
   // The nearest point within `reach`, or -1; the lower index on a tie.
   std::int32_t Nearest(PlanePoint p, double reach, double& distance) const {
     std::int32_t best = -1;
-    distance = reach;
+    double best2 = reach * reach;
     Near(p, reach, [&](std::int32_t i) {
-      const double d = Distance(p, points_[static_cast<std::size_t>(i)]);
-      if (d <= reach && (best < 0 || d < distance || (d == distance && i < best))) {
+      const PlanePoint q = points_[static_cast<std::size_t>(i)];
+      const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+      if (d2 <= best2 && (best < 0 || d2 < best2 || i < best)) {
         best = i;
-        distance = d;
+        best2 = d2;
       }
     });
+    distance = best < 0 ? reach : std::sqrt(best2);
     return best;
   }
 
@@ -153,7 +155,8 @@ struct Triple {
   std::int32_t anchor = 0, far = 0, across = -1;
 };
 
-std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t count) {
+// The diagonal of the box around the form's points.
+double FormExtent(const std::vector<PlanePoint>& form) {
   double x0 = form[0].x, x1 = x0, y0 = form[0].y, y1 = y0;
   for (const PlanePoint p : form) {
     x0 = std::min(x0, p.x);
@@ -161,7 +164,11 @@ std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t cou
     y0 = std::min(y0, p.y);
     y1 = std::max(y1, p.y);
   }
-  const double reach = 0.3 * std::hypot(x1 - x0, y1 - y0);
+  return std::hypot(x1 - x0, y1 - y0);
+}
+
+std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t count) {
+  const double reach = 0.3 * FormExtent(form);
   std::vector<Triple> triples;
   const std::size_t n = form.size();
   const std::size_t anchors = std::min(count, n);
@@ -196,10 +203,6 @@ std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t cou
     triples.push_back(triple);
   }
   return triples;
-}
-
-double AngleOf(PlanePoint from, PlanePoint to) {
-  return std::atan2(to.y - from.y, to.x - from.x) * 180.0 / kPi;
 }
 
 // Degrees from `angle` to the nearest of base, base + 90, base + 180, base + 270.
@@ -260,46 +263,93 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   // The best per quarter turn: a form whose bubbles lie symmetrically fits
   // as well turned half round, and only the page's other ink can tell.
   std::array<std::optional<PointRegistration>, 4> best;
+  std::int32_t bestInliers = 0;  // over all turns
+  bool improved = false;
   auto consider = [&](const AffineTransform& t) {
     if (!WithinLimits(t, limits)) return;
     PointRegistration sketch;
     sketch.transform = t;
     std::optional<PointRegistration>& slot =
         best[static_cast<std::size_t>(sketch.QuarterTurn() / 90)];
-    PointRegistration scored = Score(t, form, grid, tolerance, slot ? slot->inliers : 3);
-    if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) slot = std::move(scored);
+    // A placement matching less than half of what the best one does is of
+    // no interest in any turn, which ends most scorings after a few points.
+    const std::int32_t needed = std::max({slot ? slot->inliers : 3, bestInliers / 2, 3});
+    PointRegistration scored = Score(t, form, grid, tolerance, needed);
+    if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
+      bestInliers = std::max(bestInliers, scored.inliers);
+      slot = std::move(scored);
+      improved = true;
+    }
   };
+  // Third points are looked for in windows wider than the grid's cells.
+  const double widest = 0.5 * (limits.maxAnisotropy * 2 + 0.06) * FormExtent(form);
+  const FoundGrid coarse(found, std::max(2 * tolerance, widest));
+  std::int32_t stale = 0;
   for (const Triple& triple : Triples(form, 12)) {
+    // Once most bubbles are placed and four more triples found nothing
+    // better, the rest will not either.
+    if (stale >= 4 && 10 * bestInliers >= 6 * static_cast<std::int32_t>(form.size())) break;
+    improved = false;
     const PlanePoint p = form[static_cast<std::size_t>(triple.anchor)];
     const PlanePoint q = form[static_cast<std::size_t>(triple.far)];
     const double length = Distance(p, q);
-    const double formAngle = AngleOf(p, q);
+    const PlanePoint direction{(q.x - p.x) / length, (q.y - p.y) / length};
+    const double nearest = std::max(0.0, length * lowScale - tolerance);
+    const double farthest = length * highScale + tolerance;
+    const double slack = std::tan((angleSlack + tolerance / length * 180.0 / kPi) * kPi / 180.0);
     for (std::size_t k = 0; k < found.size(); ++k) {
       const PlanePoint pk = found[k];
-      grid.Near(pk, length * highScale + tolerance, [&](std::int32_t l) {
-        const PlanePoint ql = found[static_cast<std::size_t>(l)];
-        const double d = Distance(pk, ql);
-        if (d < length * lowScale - tolerance || d > length * highScale + tolerance) return;
-        if (OffQuarter(AngleOf(pk, ql), formAngle) > angleSlack + tolerance / length * 57.3) {
-          return;
-        }
+      // The ring reaches across much of the page: every found point is
+      // cheaper to test than the grid's cells there.
+      for (std::size_t l = 0; l < found.size(); ++l) {
+        const PlanePoint ql = found[l];
+        const double vx = ql.x - pk.x, vy = ql.y - pk.y;
+        const double d2 = vx * vx + vy * vy;
+        if (d2 < nearest * nearest || d2 > farthest * farthest) continue;
+        // Along or across the form's direction within the slack: the smaller
+        // of the two components is small against the larger.
+        const double along = std::abs(vx * direction.x + vy * direction.y);
+        const double across = std::abs(vx * direction.y - vy * direction.x);
+        if (std::min(along, across) > slack * std::max(along, across)) continue;
         const std::optional<AffineTransform> pair = SimilarityFromPair(p, q, pk, ql);
-        if (!pair) return;
+        if (!pair) continue;
         if (triple.across < 0) {
           consider(*pair);
-          return;
+          continue;
         }
         const PlanePoint r = form[static_cast<std::size_t>(triple.across)];
         const PlanePoint guess = pair->Apply(r);
         const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
-        grid.Near(guess, window, [&](std::int32_t m) {
+        coarse.Near(guess, window, [&](std::int32_t m) {
           const PlanePoint rm = found[static_cast<std::size_t>(m)];
           if (Distance(guess, rm) > window) return;
           const PlanePoint from[3] = {p, q, r};
           const PlanePoint to[3] = {pk, ql, rm};
           if (const auto t = AffineFromTriple(from, to)) consider(*t);
         });
-      });
+      }
+    }
+    stale = improved ? 0 : stale + 1;
+  }
+  // A form whose bubbles lie symmetrically fits as well turned about its
+  // middle: those placements are tried directly, since the search may have
+  // come upon them only a row off.
+  std::optional<PointRegistration> overall;
+  for (const std::optional<PointRegistration>& slot : best) {
+    if (slot && (!overall || Better(*slot, *overall))) overall = slot;
+  }
+  if (overall) {
+    PlanePoint middle;
+    for (const PlanePoint p : form) {
+      middle = {middle.x + p.x / static_cast<double>(form.size()),
+                middle.y + p.y / static_cast<double>(form.size())};
+    }
+    for (const AffineTransform quarter :
+         {AffineTransform{0, -1, 0, 1, 0, 0}, AffineTransform{-1, 0, 0, 0, -1, 0},
+          AffineTransform{0, 1, 0, -1, 0, 0}}) {
+      const AffineTransform toMiddle{1, 0, -middle.x, 0, 1, -middle.y};
+      const AffineTransform back{1, 0, middle.x, 0, 1, middle.y};
+      consider(overall->transform.After(back.After(quarter.After(toMiddle))));
     }
   }
   std::vector<PointRegistration> placements;

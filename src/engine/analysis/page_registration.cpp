@@ -47,12 +47,28 @@ std::int16_t CommonRadius(const Profile& profile) {
   return radius;
 }
 
-// Bubbles the placement puts on a found circle or on a filled disc, which
-// the circle search passes over.
+// Whether a printed ring of about radius r lies within 2 pixels of (x, y):
+// the circle search passes over rings it cannot tell apart, near the edges
+// and where print touches them.
+bool RingNear(const BilevelImage& page, std::int32_t x, std::int32_t y, std::int32_t r) {
+  for (std::int32_t radius = std::max(2, r - 1); radius <= r + 1; ++radius) {
+    const auto length = static_cast<std::int16_t>(RoundToInt32(2 * 3.14159265358979 * radius));
+    for (std::int32_t dy = -2; dy <= 2; ++dy) {
+      for (std::int32_t dx = -2; dx <= 2; ++dx) {
+        if (RingFound(RingCount(x + dx, y + dy, radius, page), length)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Bubbles the placement puts on a found circle, on a printed ring the
+// search missed or on a filled disc, which the circle search passes over.
 std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoint>& form,
                            std::int16_t formRadius, const PointRegistration& registration) {
   const AffineTransform& t = registration.transform;
-  const std::int32_t disc = RoundToInt32(formRadius * std::sqrt(std::abs(t.Determinant()))) - 2;
+  const std::int32_t r = RoundToInt32(formRadius * std::sqrt(std::abs(t.Determinant())));
+  const std::int32_t disc = r - 2;
   // Pixels of a whole disc of that radius, as DiscCount measures it.
   const double whole = 3.14159265358979 * (disc + 0.5) * (disc + 0.5);
   std::int32_t placed = 0;
@@ -61,11 +77,12 @@ std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoin
       ++placed;
       continue;
     }
-    if (disc < 2) continue;
     const PlanePoint at = t.Apply(form[i]);
     const std::int32_t x = RoundToInt32(at.x), y = RoundToInt32(at.y);
     if (x < 0 || y < 0 || x >= page.width || y >= page.height) continue;
-    if (DiscCount(x, y, disc, page) >= 0.8 * whole) ++placed;
+    if ((disc >= 2 && DiscCount(x, y, disc, page) >= 0.8 * whole) || RingNear(page, x, y, r)) {
+      ++placed;
+    }
   }
   return placed;
 }
@@ -165,20 +182,25 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   if (found.empty()) return std::nullopt;
   // An inch of the form, or 40 radii where the profile gives no resolution.
   const double labelReach = profile.DPI_X > 0 ? profile.DPI_X : 40.0 * formRadius;
-  std::optional<FormPlacement> best;
-  std::int64_t bestSide = 0;
+  // Placements about as good as the best: a form whose bubbles lie
+  // symmetrically fits turned half round too, and only its print beside the
+  // bubbles tells which way is up.
   const std::int32_t firstInliers = PlacedBubbles(page, form, formRadius, found.front());
+  std::vector<FormPlacement> close;
   for (const PointRegistration& registration : found) {
     const std::int32_t inliers = PlacedBubbles(page, form, formRadius, registration);
-    // Placements about as good as the best: a form whose bubbles lie
-    // symmetrically fits turned half round too; its print beside the
-    // bubbles tells which way is up.
     if (inliers < firstInliers - std::max<std::int32_t>(2, firstInliers / 33)) continue;
-    const std::int64_t side = LabelSide(page, form, formRadius, labelReach, registration.transform);
+    close.push_back({registration.transform, registration.QuarterTurn(), inliers,
+                     static_cast<std::int32_t>(form.size())});
+  }
+  if (close.size() == 1) return close.front();
+  std::optional<FormPlacement> best;
+  std::int64_t bestSide = 0;
+  for (const FormPlacement& placement : close) {
+    const std::int64_t side = LabelSide(page, form, formRadius, labelReach, placement.transform);
     if (best && side <= bestSide) continue;
     bestSide = side;
-    best = FormPlacement{registration.transform, registration.QuarterTurn(), inliers,
-                         static_cast<std::int32_t>(form.size())};
+    best = placement;
   }
   return best;
 }

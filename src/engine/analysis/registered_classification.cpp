@@ -89,7 +89,7 @@ std::string PlacementLine(std::string_view pageName, const std::string& profile,
   // (L, -T) in profile pixels: the scales are in page pixels per profile pixel.
   char figures[160];
   std::snprintf(figures, sizeof figures,
-                "turned %d, tilted %.1f degrees, scale %.3f x %.3f, %d of %d bubbles on circles",
+                "turned %d, tilted %.1f degrees, scale %.3f x %.3f, %d of %d bubbles in place",
                 static_cast<int>(placement.rotation), tilt, placement.transform.ScaleX(),
                 placement.transform.ScaleY(), static_cast<int>(placement.inliers),
                 static_cast<int>(placement.bubbles));
@@ -115,15 +115,13 @@ RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::strin
     match.found.assign(size, false);
     if (!profile.Active || UsableBubbleCount(profile) == 0) continue;
     const std::optional<FormPlacement> placement = PlaceForm(page, profile, circles);
-    if (!placement) continue;
+    // Half the bubbles at least must lie on printed circles or filled discs.
+    if (!placement || 2 * placement->inliers < placement->bubbles) continue;
     const AffineTransform placed =
         TurnOfGrid(page.width, page.height, placement->rotation).After(placement->transform);
     SearchPlaced(upright.Turned(placement->rotation), profile, placed, match);
     const Candidate candidate{p, *placement, MatchScore(match)};
-    // Half the bubbles at least must lie on printed circles or filled discs.
-    if (candidate.score > 50 && candidate.Fit() >= 0.5 && (!best || candidate.Beats(*best))) {
-      best = candidate;
-    }
+    if (candidate.score > 50 && (!best || candidate.Beats(*best))) best = candidate;
   }
   if (!best) return result;
   matches[best->index].confidence = best->score;

@@ -1,5 +1,7 @@
 #include "engine/pipeline/page_reading.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -12,39 +14,42 @@ namespace markwise {
 
 namespace {
 
-// Whether the winner's bubbles are where its refined shifts put them: nine
-// in ten show their printed ring within 2 pixels of that place, or a filled
-// disc there. A page read at the wrong place (a foreign ring caught in the
-// search window, a form lying beyond it) fails. The fuller fit check takes
-// this one's place at this call site.
-bool WinnerFits(const BilevelImage& page, const Profile& profile, const ProfileMatch& match) {
-  const PageScale scale = ScaleOf(page, profile);
-  const std::int32_t usable = UsableBubbleCount(profile);
-  std::int32_t placed = 0;
-  for (std::int32_t j = 0; j < usable; ++j) {
+// Whether the plain search placed the winner soundly. Every sampled circle
+// it found lies within 2 pixels of where the refined shifts put it (circles
+// caught at random do not lie on one plane with the others), and nine in
+// ten of ten bubbles spread over the form, mostly not sampled, show their
+// ring within 2 pixels of their refined place (samples that all caught the
+// same foreign print beside them agree with each other). The fit check over
+// all bubbles takes this one's place at this call site.
+bool PlacedSoundly(const BilevelImage& page, const Profile& profile, const ProfileMatch& measured,
+                   const ProfileMatch& refined) {
+  for (const std::int32_t j : SampledBubbles(profile)) {
     const auto index = static_cast<std::size_t>(j);
-    const OmrBubble& bubble = profile.Verariz[index];
-    const Shift shift = index < match.verariZhifts.size() ? match.verariZhifts[index] : Shift{};
-    const ExpectedCircle circle = ExpectedCircleOf(bubble, scale, page.height);
-    const std::int32_t cx = circle.cx + shift.x, cy = circle.cy + shift.y;
+    if (index >= measured.found.size() || !measured.found[index]) continue;
+    const Shift a = measured.verariZhifts[index], b = refined.verariZhifts[index];
+    if (std::abs(a.x - b.x) > 2 || std::abs(a.y - b.y) > 2) return false;
+  }
+  const std::int32_t usable = UsableBubbleCount(profile);
+  const PageScale scale = ScaleOf(page, profile);
+  const std::int32_t checked = std::min(10, usable);
+  std::int32_t placed = 0;
+  for (std::int32_t k = 0; k < checked; ++k) {
+    // Off the sampling stride, so that the bubbles checked fall in other
+    // columns than the samples.
+    const auto index = static_cast<std::size_t>((k * usable / checked + k % 3) % usable);
+    const Shift shift = refined.verariZhifts[index];
+    const ExpectedCircle circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
     bool found = false;
     for (std::int32_t dy = -2; dy <= 2 && !found; ++dy) {
       for (std::int32_t dx = -2; dx <= 2 && !found; ++dx) {
-        found = RingFound(RingCount(cx + dx, cy + dy, circle.r, page), circle.ringLength);
+        found =
+            RingFound(RingCount(circle.cx + shift.x + dx, circle.cy + shift.y + dy, circle.r, page),
+                      circle.ringLength);
       }
     }
-    if (found) ++placed;
+    placed += found ? 1 : 0;
   }
-  return 10 * placed >= 9 * usable;
-}
-
-// Whether the form must be looked for across the whole page: the search
-// around the profile's places found none, or its winner does not fit.
-bool NeedsRegistration(const BilevelImage& page, const ProfileSet& profiles,
-                       const PageReading& reading) {
-  if (!reading.Classified()) return true;
-  const auto winner = static_cast<std::size_t>(reading.classification.winner);
-  return !WinnerFits(page, profiles.profiles[winner], reading.matches[winner]);
+  return 10 * placed >= 9 * checked;
 }
 
 // Refines the winner's shifts and reads its bubbles, on the page turned
@@ -80,9 +85,17 @@ PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
                      const ProfileSet& profiles, const ReadOptions& options) {
   PageReading reading;
   reading.classification = ClassifyPage(page, pageName, profiles, reading.matches);
-  if (reading.Classified()) ReadWinner(page, profiles, options, reading);
-  if (!NeedsRegistration(page, profiles, reading)) return reading;
-  // A page the search could not place keeps its plain verdict.
+  bool sound = false;
+  if (reading.Classified()) {
+    const auto winner = static_cast<std::size_t>(reading.classification.winner);
+    const ProfileMatch measured = reading.matches[winner];
+    ReadWinner(page, profiles, options, reading);
+    sound = PlacedSoundly(page, profiles.profiles[winner], measured, reading.matches[winner]);
+  }
+  // The form is looked for across the whole page when the search around the
+  // profile's places found none or placed it unsoundly; a page that cannot
+  // be placed either keeps its plain verdict.
+  if (sound) return reading;
   if (std::optional<PageReading> registered = Register(page, pageName, profiles, options)) {
     return std::move(*registered);
   }
