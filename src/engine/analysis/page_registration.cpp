@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "engine/analysis/bubble_detection.h"
 #include "engine/analysis/bubble_search.h"
@@ -34,8 +35,9 @@ std::array<std::uint8_t, 256> PairTable() {
 std::int16_t CommonRadius(const Profile& profile) {
   std::map<std::int16_t, std::int32_t> counts;
   const std::int32_t usable = UsableBubbleCount(profile);
-  for (std::int32_t j = 0; j < usable; ++j)
+  for (std::int32_t j = 0; j < usable; ++j) {
     ++counts[profile.Verariz[static_cast<std::size_t>(j)].R];
+  }
   std::int16_t radius = 0;
   std::int32_t most = 0;
   for (const auto& [r, count] : counts) {
