@@ -181,16 +181,23 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   limits.tolerance = std::max(3.0, 0.6 * radius);
   const std::vector<PointRegistration> found =
       RegisterPointsPerTurn(form, circles.Of(radius), limits);
-  if (found.empty()) return std::nullopt;
+  // A page that shows under a quarter of the form's circles holds another
+  // form, or too little of this one to place; looking closer costs more.
+  if (found.empty() || 4 * found.front().inliers < static_cast<std::int32_t>(form.size())) {
+    return std::nullopt;
+  }
   // An inch of the form, or 40 radii where the profile gives no resolution.
   const double labelReach = profile.DPI_X > 0 ? profile.DPI_X : 40.0 * formRadius;
   // Placements about as good as the best: a form whose bubbles lie
   // symmetrically fits turned half round too, and only its print beside the
   // bubbles tells which way is up.
-  const std::int32_t firstInliers = PlacedBubbles(page, form, formRadius, found.front());
   std::vector<FormPlacement> close;
+  std::int32_t firstInliers = 0;
   for (const PointRegistration& registration : found) {
+    // Placements on half the circles of the best or fewer are no rivals.
+    if (2 * registration.inliers <= found.front().inliers) continue;
     const std::int32_t inliers = PlacedBubbles(page, form, formRadius, registration);
+    if (close.empty()) firstInliers = inliers;
     if (inliers < firstInliers - std::max<std::int32_t>(2, firstInliers / 33)) continue;
     close.push_back({registration.transform, registration.QuarterTurn(), inliers,
                      static_cast<std::int32_t>(form.size())});
