@@ -15,6 +15,7 @@
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/analysis/page_turn.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 #include "engine/storage/file_moves.h"
@@ -337,7 +338,9 @@ bool ReadFormAgain(MainWindow& window) {
     }
     return false;
   }
-  window.page.image = std::move(page->image);
+  // A page that was read turned is read again turned, where its shifts are.
+  const std::int32_t rotation = review.session.Rotation();
+  window.page.image = rotation != 0 ? TurnPage(page->image, rotation) : std::move(page->image);
   window.screen.ImgEdit1.ShowPage(window.page.image);
   window.screen.ImgEdit1.Render();
   ClearShownMarks(window);
@@ -348,7 +351,8 @@ bool ReadFormAgain(MainWindow& window) {
   ShowReadMarks(window, *profile, marks);
   // The result goes back to the file the form was read from, whatever the
   // page's own name would make of it.
-  const FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
+  FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
+  result.rotation = rotation;
   if (const Status written = WriteFormResult(path, result); !written) {
     ReportReviewProblem(window, "Review: the result file could not be written. " + written.error());
     return false;

@@ -93,10 +93,19 @@ class WindowRun final : public RunObserver {
 
   void PageRead(const Page& page, const PageReading& reading, const Profile* profile) override {
     window_.matches = reading.matches;
+    // A page found turned was read upright: it is shown so, under its marks.
+    const BilevelImage& read = reading.ReadOn(page.image);
+    if (reading.rotation != 0) {
+      window_.page.image = read;
+      if (display()) {
+        screen().ImgEdit1.ShowPage(read);
+        screen().ImgEdit1.Render();
+      }
+    }
     if (profile != nullptr) {
       if (display() || window_.state.ReviewMode) screen().lvwSettings.Clear();
       if (display()) {
-        ShowReadMarks(screen().ImgEdit1, screen().lvwSettings, reading.marks, page.image.height);
+        ShowReadMarks(screen().ImgEdit1, screen().lvwSettings, reading.marks, read.height);
       }
     }
     FitPage();

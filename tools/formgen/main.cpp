@@ -54,6 +54,7 @@ constexpr const char* kFilledHelp =
     "usage: markwise-formgen filled [--layout N] [--dpi D] [--fill i,j,k | --fill-random P]\n"
     "         [--partial i:F,...] [--shift DX,DY] [--rotate DEG] [--noise P] [--seed S]\n"
     "         [--pencil D] [--smudge D] [--smudge-on i,j,k | --smudge-random P]\n"
+    "         [--tilt DEG] [--scale S | --scale SX,SY] [--turn 90|180|270] [--outline PX]\n"
     "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed] --out FILE [--truth FILE]\n"
     "  --fill i,j,k       bubble indices (from 0) to blacken\n"
     "  --fill-random P    blacken each bubble with probability P\n"
@@ -63,6 +64,12 @@ constexpr const char* kFilledHelp =
     "                     -45 to 45 degrees\n"
     "  --noise P          flip each pixel with probability P\n"
     "  --seed S           seed for random fills and noise (default 1)\n"
+    "  --tilt DEG         turn the rendered page counter-clockwise about its\n"
+    "                     centre, -10 to 10 degrees (the raster, as a feeder does)\n"
+    "  --scale S|SX,SY    print scale, across and down apart if two, 0.8 to 1.2\n"
+    "  --turn T           the sheet fed turned T degrees counter-clockwise: 90, 180, 270\n"
+    "  --outline PX       outline width in pixels at the page's resolution, 0.5 to 10\n"
+    "                     (default 2 at 300 dpi); a warped page is at most 600 dpi\n"
     "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
     "  --smudge D         erasure smudges of darkness D, 0 to 1, on the empty\n"
     "                     bubbles of --smudge-on, else on a share of them (grey)\n"
@@ -75,6 +82,7 @@ constexpr const char* kBatchHelp =
     "         --ext tif|png|jpg|gif|bmp|pdf [--pages-per-file N]\n"
     "         --out-dir DIR [--seed S] [--max-shift PX] [--rotate-max DEG]\n"
     "         [--fill-random P] [--noise P] [--pencil D] [--smudge D] [--smudge-random P]\n"
+    "         [--tilt DEG] [--scale S | --scale SX,SY] [--turn 90|180|270] [--outline PX]\n"
     "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed]\n"
     "Writes DIR/page0001.EXT ... with a .truth file beside each page.\n"
     "  --pages K          number of pages, 1 to 99999\n"
@@ -90,7 +98,8 @@ constexpr const char* kBatchHelp =
     "  --seed S           the series (default 1)\n"
     "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
     "  --smudge D         erasure smudges of darkness D, 0 to 1 (grey)\n"
-    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n";
+    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n"
+    "  --tilt, --scale, --turn, --outline as for 'filled', the same on every page\n";
 
 constexpr const char* kProfileHelp =
     "usage: markwise-formgen profile [--layout N] [--dpi D] --out FILE.bsp [--image PATH]\n"
@@ -232,6 +241,30 @@ void ParseShift(const std::string& text, fg::RenderOptions& render, Reader& read
   render.shiftY = *dy;
 }
 
+// The raster's tilt, print scale and quarter turn, and the outline width.
+void ReadWarp(Reader& reader, const Options& options, fg::FormLayout& layout,
+              fg::RenderOptions& render) {
+  render.warp.tilt = reader.Number("--tilt", 0.0, -10.0, 10.0);
+  if (reader.Has("--scale")) {
+    const std::vector<std::string> parts = Split(options.at("--scale"), ',');
+    std::optional<double> x = ParseNumber<double>(parts[0]);
+    std::optional<double> y = parts.size() == 2 ? ParseNumber<double>(parts[1]) : x;
+    const auto inRange = [](const std::optional<double>& v) { return v && *v >= 0.8 && *v <= 1.2; };
+    if (parts.size() > 2 || !inRange(x) || !inRange(y)) {
+      reader.Complain("--scale must be S or SX,SY with numbers from 0.8 to 1.2");
+    } else {
+      render.warp.scaleX = *x;
+      render.warp.scaleY = *y;
+    }
+  }
+  render.warp.turn = reader.Number("--turn", 0, 0, 270);
+  if (render.warp.turn % 90 != 0) reader.Complain("--turn must be 90, 180 or 270");
+  if (reader.Has("--outline")) {
+    layout.outlineWidth = reader.Number("--outline", 2.0, 0.5, 10.0) / render.dpi;
+  }
+  if (render.warp.Any() && render.dpi > 600) reader.Complain("a warped page is at most 600 dpi");
+}
+
 // Layout and resolution, common to every command.
 fg::FormLayout ReadLayout(Reader& reader, fg::RenderOptions& render) {
   const int variant = reader.Number("--layout", 0, 0, fg::StandardLayoutCount() - 1);
@@ -326,6 +359,8 @@ int Filled(const Options& options) {
   if (reader.Has("--shift")) ParseShift(options.at("--shift"), render, reader);
   render.rotation = reader.Number("--rotate", 0.0, -45.0, 45.0);
   render.noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  fg::FormLayout warped = layout;
+  ReadWarp(reader, options, warped, render);
   std::optional<fg::ScanOptions> scan;
   if (WantsScan(reader)) {
     scan = ReadScan(reader);
@@ -333,7 +368,7 @@ int Filled(const Options& options) {
   }
   const std::string out = reader.Text("--out");
   if (!reader.ok()) return Fail(reader.error());
-  return Write(Draw(layout, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
+  return Write(Draw(warped, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
 }
 
 std::string PageName(int number, const char* prefix = "page") {
@@ -371,7 +406,8 @@ int WriteDocument(std::vector<fg::Page>& pages, const std::filesystem::path& ste
 int Batch(const Options& options) {
   Reader reader(options);
   fg::RenderOptions base;
-  const fg::FormLayout layout = ReadLayout(reader, base);
+  fg::FormLayout layout = ReadLayout(reader, base);
+  ReadWarp(reader, options, layout, base);
   const int pages = reader.Number("--pages", 0, 1, 99999);
   const int perFile = reader.Number("--pages-per-file", 0, 1, 2000);
   const std::string ext = reader.Text("--ext");
@@ -473,14 +509,15 @@ const std::map<std::string, Command>& Commands() {
       {"filled",
        {kFilledHelp,
         With({"--layout", "--dpi", "--fill", "--fill-random", "--partial", "--shift", "--rotate",
-              "--noise", "--seed", "--out", "--truth"},
+              "--noise", "--seed", "--out", "--truth", "--tilt", "--scale", "--turn", "--outline"},
              {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
               "--smudge-on", "--smudge-random"}),
         &Filled, true}},
       {"batch",
        {kBatchHelp,
         With({"--layout", "--dpi", "--pages", "--pages-per-file", "--ext", "--out-dir", "--seed",
-              "--max-shift", "--rotate-max", "--fill-random", "--noise"},
+              "--max-shift", "--rotate-max", "--fill-random", "--noise", "--tilt", "--scale",
+              "--turn", "--outline"},
              {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
               "--smudge-random"}),
         &Batch, true}},

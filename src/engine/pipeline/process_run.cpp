@@ -216,6 +216,7 @@ void Run::Record(const Page& page, const PageReading& reading) {
   HeldPage& held = held_.back();
   const Profile& profile = profiles_.profiles[winner];
   held.result = FormResultOf(profile, held.outName, reading.WinnerMatch(), reading.marks);
+  held.result.rotation = reading.rotation;
   held.result.flags = ResultFlags(held.result, profile,
                                   {options_.fillThreshold, options_.unsureBand, false, false});
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
@@ -254,6 +255,7 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   const PageReading reading =
       ReadPage(page->image, name, profiles_, ReadOptions{options_.fillThreshold});
   Hold(reading.classification.verdict);
+  if (!reading.placement.empty()) Hold(reading.placement);
   const Profile* winner =
       reading.Classified()
           ? &profiles_.profiles[static_cast<std::size_t>(reading.classification.winner)]
