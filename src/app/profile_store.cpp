@@ -216,6 +216,7 @@ bool CreateProfile(MainWindow& window) {
   // The new file's Count is the number of bubbles found; the next bubble added
   // in the editor takes the group after them.
   profile.BubbleCount = static_cast<std::int16_t>(profile.bubbles.size() - 1);
+  screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile.BubbleCount));
   PrepareNextGroup(window);
   screen.ImgEdit1.FitTo(FitMode::PageWidth);
   window.toolBars.ProfileOpened();
@@ -224,6 +225,7 @@ bool CreateProfile(MainWindow& window) {
   // The file is on disk and active: it is a profile to process with now.
   BuildProfileStrip(window);
   SelectProfileThumbnail(window);
+  SelectFirstBubble(window);
   return true;
 }
 

@@ -426,8 +426,9 @@ void PageViewWidget::FinishDrag(QPoint view) {
     }
     return;
   }
-  if (!done.changed && done.gesture == Gesture::Move && done.button == kLeftButton &&
-      done.mark < marks_.size() && onMarkClicked) {
+  // On a small selected mark a press may land on a corner handle: without a
+  // drag that is a click on the mark too.
+  if (!done.changed && done.button == kLeftButton && done.mark < marks_.size() && onMarkClicked) {
     onMarkClicked(marks_[done.mark].group);
     return;
   }
