@@ -196,6 +196,8 @@ QWidget* MarkwiseWindow::BuildRightColumn() {
   cfgToolBar_ = new ToolBarWidget("CfgToolBar", fraConfig_);
   lvwSettings_ = new KeyedListWidget("lvwSettings", false, fraConfig_);
   lvwSettings_->AddColumn("OMR Name", 1600);
+  // Bubble names are shown whole; a narrow column scrolls sideways.
+  lvwSettings_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   layout->addWidget(cfgToolBar_);
   layout->addWidget(lvwSettings_, 1);
   return fraConfig_;
