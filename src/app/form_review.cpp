@@ -142,7 +142,11 @@ bool LoadFormPage(MainWindow& window) {
   }
   review.imageHeight = view.ImageHeight();
   review.resolution = PageResolutionOf(imagePath);
-  view.SetZoom(100);
+  if (review.fit) {
+    view.FitTo(*review.fit);
+  } else {
+    view.SetZoom(review.zoom);
+  }
   view.Render();
   window.toolBars.EnableViewCommands();
   return true;
@@ -206,7 +210,9 @@ void FinishOpening(MainWindow& window, const Profile& profile) {
   PageView& view = window.screen.ImgEdit1;
   if (list.ItemCount() > 0) {
     const std::string first = list.ItemKey(1);
-    view.SelectGroup(std::to_string(BubbleIndexOfKey(first).value_or(0)));
+    const std::string group = std::to_string(BubbleIndexOfKey(first).value_or(0));
+    view.SelectGroup(group);
+    view.EnsureGroupVisible(group);
     list.SelectItem(first);
     list.EnsureVisible(first);
   }
@@ -374,16 +380,14 @@ void TakeRunResult(MainWindow& window, const std::string& resultPath, const Form
   review.Opened = false;
 }
 
+// A form read again with its profile is open as any form is: its commands
+// work at once, without another click on it.
 bool ReevaluateForm(MainWindow& window) {
-  const bool read = ReadFormAgain(window);
-  if (read) {
-    const Profile* profile = ReviewedProfile(window);
-    ShowFormStatus(window, profile->Name);
-    window.screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile->Count));
-  }
   window.toolBars.ShowFormCommands(false);
   window.review.Opened = false;
-  return read;
+  if (!ReadFormAgain(window)) return false;
+  FinishOpening(window, *ReviewedProfile(window));
+  return true;
 }
 
 bool ReturnFormToInput(MainWindow& window) {
@@ -424,6 +428,22 @@ void ToggleMark(MainWindow& window) {
   window.screen.ImgEdit1.SelectTool(MarkTool::Select);
   window.screen.StatusBar1.SetPanelText(
       "ElapsedTime", CheckedText(review.session.CheckedCount(), review.session.ShownCount()));
+}
+
+void ToggleMarkOfGroup(MainWindow& window, std::string_view group) {
+  if (!window.state.ReviewMode || !window.review.MarksShown) return;
+  const std::optional<std::int32_t> k = NumberOf(group);
+  if (!k || window.review.session.ShownAt(*k) == nullptr) return;
+  window.screen.lvwSettings.SelectItem(BubbleKey(*k));
+  window.screen.lvwSettings.EnsureVisible(BubbleKey(*k));
+  ToggleMark(window);
+  window.screen.ImgEdit1.SelectGroup(std::string(group));
+}
+
+void RememberReviewZoom(MainWindow& window, std::optional<FitMode> fit) {
+  if (!window.state.ReviewMode) return;
+  window.review.fit = fit;
+  window.review.zoom = window.screen.ImgEdit1.Zoom();
 }
 
 void RestoreMovedMark(MainWindow& window, std::string_view group) {

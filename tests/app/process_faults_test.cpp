@@ -157,8 +157,10 @@ TEST_P(PageChangedBeforeLoading, IsRefusedAndTheRunGoesOn) {
   EXPECT_EQ(summary.filesDone, 3);
   const std::vector<std::string> log = LogLines();
   EXPECT_THAT(log, Contains(page + ": Image not in bitmap format"));
+  // Counted in the one message at the end of the run, not a box of its own.
   EXPECT_THAT(fake.MsgBox.asked,
-              Contains(::testing::Field(&fakes::AskedPrompt::text, "Image not in bitmap format")));
+              Contains(::testing::Field(&fakes::AskedPrompt::text,
+                                        "1 page could not be read; see the process log")));
   EXPECT_FALSE(HasResult(page));
   if (c.movedOut) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(folders().ProcessOut + page)));
