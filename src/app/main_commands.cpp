@@ -51,8 +51,9 @@ void OnNewCommand(MainWindow& window) {
   if (!profileFile) return;
   window.state.ProfileFilePath = *profileFile;
   window.state.ProfileName = BaseNameOf(*profileFile);
-  const auto image = dialogs.OpenFile({window.folders.ProfileImages, "",
-                                       "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png", true});
+  const auto image =
+      dialogs.OpenFile({window.folders.ProfileImages, "",
+                        "Image Files (*.Tif;*.Jpg;*.Png;*.Pdf)|*.Tif;*.Jpg;*.Png;*.Pdf", true});
   if (!image) {
     window.screen.ImgEdit1.ClearView();
     return;

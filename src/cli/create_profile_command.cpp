@@ -3,6 +3,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "decode/decode_protocol.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/profile_creation.h"
 #include "engine/storage/folder_lock.h"
@@ -13,15 +14,19 @@ namespace {
 
 constexpr std::string_view kCreateHelp =
     "Usage: markwise-cli create-profile --workdir DIR --image BLANK --name NAME [--radius N]\n"
+    "         [--page N]\n"
     "\n"
     "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG) and\n"
     "writes the profile DIR/Profiles/NAME.bsp, replacing one of that name. The\n"
-    "profile refers to BLANK where it lies; it is active from the start.\n"
+    "profile refers to BLANK where it lies; it is active from the start. A PDF\n"
+    "blank (the file the form was printed from) is rendered at the PdfDpi setting\n"
+    "into DIR/ProfileImages/STEM-pNNN.tif, which the profile then refers to.\n"
     "\n"
     "  --workdir DIR   the working folder (default: the stored one)\n"
     "  --image BLANK   the scan of the blank form\n"
     "  --name NAME     the profile's name: a file name without folder or extension\n"
     "  --radius N      bubble radius in pixels to look for (default: the VerariZize setting)\n"
+    "  --page N        the page of a PDF blank, from 1 (default 1)\n"
     "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
@@ -34,8 +39,8 @@ bool IsPlainName(const std::string& name) {
 
 int CreateProfileCommand(const std::vector<std::string>& words) {
   std::string error;
-  const auto args =
-      CommandArgs::Parse(words, {"workdir", "image", "name", "radius"}, {"help", "verbose"}, error);
+  const auto args = CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "page"},
+                                       {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
@@ -61,6 +66,16 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
       std::cerr << "markwise-cli create-profile: --radius takes a whole number from 2 to 100\n";
       return 2;
     }
+  }
+  int page = 1;
+  if (auto text = args->Value("page")) {
+    const std::optional<int> number = ParseBoundedInt(*text, 1, kMaxDocumentPages);
+    if (!number) {
+      std::cerr << "markwise-cli create-profile: --page takes a whole number from 1 to "
+                << kMaxDocumentPages << "\n";
+      return 2;
+    }
+    page = *number;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(*image, ec)) {
@@ -89,7 +104,7 @@ int CreateProfileCommand(const std::vector<std::string>& words) {
   NullPageDisplay view;
   const ProfileCreationContext context{
       session->folders, radius ? static_cast<std::int16_t>(*radius) : session->settings.VerariZize,
-      feedback, view};
+      feedback, view, page};
   const Status created = CreateProfileFromBlankForm(profile, context);
   if (!created) {
     std::cerr << "markwise-cli create-profile: " << created.error() << "\n";

@@ -59,7 +59,7 @@ TEST_F(MainCommandsTest, NewWithTheImageDialogCancelledCreatesNothing) {
   EXPECT_EQ(fake.CommonDialog1.shown[0].options.filter, "Markwise Profiles (*.Bsp)|*.Bsp");
   EXPECT_EQ(fake.CommonDialog1.shown[1].options.initialFolder, Folders().ProfileImages);
   EXPECT_EQ(fake.CommonDialog1.shown[1].options.filter,
-            "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png");
+            "Image Files (*.Tif;*.Jpg;*.Png;*.Pdf)|*.Tif;*.Jpg;*.Png;*.Pdf");
   EXPECT_TRUE(fake.CommonDialog1.shown[1].options.mustExist);
 }
 

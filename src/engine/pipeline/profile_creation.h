@@ -17,6 +17,7 @@ struct ProfileCreationContext {
   std::int16_t verariZize;      // nominal bubble radius to search for
   DetectionFeedback& feedback;  // status, progress, message boxes and the profile log
   PageDisplay& view;
+  int blankPage = 1;  // the page of a PDF blank form, from 1
 };
 
 // Makes a profile from the blank form `current.SourceImagePath` and writes it
@@ -27,7 +28,9 @@ struct ProfileCreationContext {
 // and the document - Active, with the form's resolution - is written whole.
 // On success `current` holds the new document and the log has "Created
 // Profile: {name}". A form that cannot be loaded or is refused by detection
-// writes no file; neither does a failed write, which is reported.
+// writes no file; neither does a failed write, which is reported. A PDF blank
+// form is first rendered into a TIFF in ProfileImages (see
+// WritePdfBlankFormPage), which `current.SourceImagePath` then names.
 Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context);
 
 }  // namespace markwise
