@@ -288,6 +288,7 @@ TEST_P(DocumentSplitting, ADamagedPdfIsRefused) {
   std::ofstream(folder + "bad.pdf", std::ios::binary) << "%PDF-1.4\nnot a document";
   const DocumentSplit split = Split("bad.pdf");
   EXPECT_EQ(split.outcome, SplitOutcome::Refused);
+  EXPECT_EQ(split.reason, "the file is no PDF that can be read");
   EXPECT_EQ(Files(), std::set<std::string>{"bad.pdf"});
 }
 
