@@ -60,9 +60,10 @@ void OnNewCommand(MainWindow& window) {
   }
   // The blank form first, then the profile's name, which it proposes.
   FileDialogs& dialogs = window.screen.CommonDialog1;
-  const auto image = dialogs.OpenFile({window.folders.ProfileImages, "",
-                                       "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png", true,
-                                       "Choose the scan of a blank form"});
+  const auto image =
+      dialogs.OpenFile({window.folders.ProfileImages, "",
+                        "Image Files (*.Tif;*.Jpg;*.Png;*.Pdf)|*.Tif;*.Jpg;*.Png;*.Pdf", true,
+                        "Choose the scan of a blank form"});
   if (!image) return;
   const auto name = dialogs.AskText("New profile", "Profile name:", BaseNameOf(*image));
   if (!name || !IsProfileName(*name)) {

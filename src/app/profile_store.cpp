@@ -209,6 +209,8 @@ bool CreateProfile(MainWindow& window) {
     LeaveNoProfileOpen(window);
     return false;
   }
+  // A PDF blank is shown and kept as the TIFF of its page.
+  window.state.SourceImagePath = profile.SourceImagePath;
   window.state.ProfileActive = true;
   screen.chkActive.SetChecked(true);
 

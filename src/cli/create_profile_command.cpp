@@ -3,6 +3,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "decode/decode_protocol.h"
 #include "engine/analysis/ink_threshold.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/profile_creation.h"
@@ -14,11 +15,13 @@ namespace {
 
 constexpr std::string_view kCreateHelp =
     "Usage: markwise-cli create-profile --workdir DIR --image BLANK --name NAME [--radius N]\n"
-    "                                   [--threshold auto|N] [--questions auto]\n"
+    "                                   [--threshold auto|N] [--questions auto] [--page N]\n"
     "\n"
     "Finds the printed bubbles on the scan of a blank form (TIF, JPG or PNG; one-bit,\n"
     "grey or colour) and writes the profile DIR/Profiles/NAME.bsp, replacing one of\n"
     "that name. The profile refers to BLANK where it lies; it is active from the start.\n"
+    "A PDF blank (the file the form was printed from) is rendered at the PdfDpi setting\n"
+    "into DIR/ProfileImages/STEM-pNNN.tif, which the profile then refers to.\n"
     "\n"
     "  --workdir DIR   the working folder (default: the stored one)\n"
     "  --image BLANK   the scan of the blank form\n"
@@ -28,6 +31,7 @@ constexpr std::string_view kCreateHelp =
     "                  (default: the stored Threshold setting)\n"
     "  --questions auto  group the bubbles into questions from their places and\n"
     "                  print which blocks became what (see 'questions --help')\n"
+    "  --page N        the page of a PDF blank, from 1 (default 1)\n"
     "  --verbose       also show every status text and step\n";
 
 // A profile name becomes a file name in Profiles: it may not leave that folder.
@@ -40,9 +44,9 @@ bool IsPlainName(const std::string& name) {
 
 int CreateProfileCommand(const std::vector<std::string>& words, SettingsStore& settings) {
   std::string error;
-  const auto args =
-      CommandArgs::Parse(words, {"workdir", "image", "name", "radius", "threshold", "questions"},
-                         {"help", "verbose"}, error);
+  const auto args = CommandArgs::Parse(
+      words, {"workdir", "image", "name", "radius", "threshold", "questions", "page"},
+      {"help", "verbose"}, error);
   if (!args) {
     std::cerr << "markwise-cli create-profile: " << error << "\n";
     return 2;
@@ -83,6 +87,16 @@ int CreateProfileCommand(const std::vector<std::string>& words, SettingsStore& s
     std::cerr << "markwise-cli create-profile: --questions takes the word auto\n";
     return 2;
   }
+  int page = 1;
+  if (auto text = args->Value("page")) {
+    const std::optional<int> number = ParseBoundedInt(*text, 1, kMaxDocumentPages);
+    if (!number) {
+      std::cerr << "markwise-cli create-profile: --page takes a whole number from 1 to "
+                << kMaxDocumentPages << "\n";
+      return 2;
+    }
+    page = *number;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(*image, ec)) {
     std::cerr << "markwise-cli create-profile: no such file: " << *image << "\n";
@@ -109,8 +123,12 @@ int CreateProfileCommand(const std::vector<std::string>& words, SettingsStore& s
                              *session->profileLog};
   NullPageDisplay view;
   const ProfileCreationContext context{
-      session->folders, radius ? static_cast<std::int16_t>(*radius) : session->settings.VerariZize,
-      feedback, view, inkThreshold.value_or(session->settings.Threshold)};
+      session->folders,
+      radius ? static_cast<std::int16_t>(*radius) : session->settings.VerariZize,
+      feedback,
+      view,
+      inkThreshold.value_or(session->settings.Threshold),
+      page};
   const Status created = CreateProfileFromBlankForm(profile, context);
   if (!created) {
     std::cerr << "markwise-cli create-profile: " << created.error() << "\n";

@@ -181,7 +181,7 @@ Expected<DocumentSurvey> SurveyDocument(const std::string& path, FREE_IMAGE_FORM
       AskAboutDocument(path, SurveyRequest(format, options.pdfDpi), links);
   if (!answer) return Survey::Failure(answer.error());
   if (answer->reply.status != DecodeStatus::Decoded || answer->reply.pageCount <= 0) {
-    return Survey::Failure(FailureText(answer->reply, options.maxPixels));
+    return DocumentSurvey{};
   }
   return DocumentSurvey{answer->reply.pageCount, answer->reply.totalPixels};
 }

@@ -87,7 +87,9 @@ int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format);
 
 // What the headers of a document (a TIFF, or a PDF as kPdfFormat) state: its
 // pages, counted up to one beyond kMaxDocumentPages, and their pixels in all
-// (PDF pages at the configured resolution).
+// (PDF pages at the configured resolution); no pages when the decoder cannot
+// read it as a document. The failure says why there is no answer at all: a
+// file that cannot be opened, a decoder that stopped.
 struct DocumentSurvey {
   int pages = 0;
   std::uint64_t totalPixels = 0;

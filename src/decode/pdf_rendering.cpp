@@ -1,5 +1,6 @@
 #include "decode/pdf_rendering.h"
 
+#include <fontconfig/fontconfig.h>
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-image.h>
@@ -83,6 +84,16 @@ FiBitmap GreyBitmapOf(const poppler::image& rendered, int dpi) {
 }  // namespace
 
 void InitialisePdfRenderer() {
+  // Fonts are never looked up: the configuration in force is an empty one,
+  // which names no font file and reads none. (The system's would be read
+  // from disk inside the confinement, and its cache needs the kernel's
+  // randomness, which the confinement refuses: the library aborts.) Text in
+  // a document's own fonts is still drawn; other text is left out.
+  FcConfig* noFonts = FcConfigCreate();
+  if (noFonts != nullptr) {
+    FcConfigSetCurrent(noFonts);
+    FcConfigDestroy(noFonts);  // the library keeps its own reference
+  }
   // The library's shared state (its tables of encodings, read from disk) lives
   // while any document does: one kept open keeps it for every later one.
   static const std::unique_ptr<poppler::document> kept(

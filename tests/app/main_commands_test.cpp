@@ -56,7 +56,7 @@ TEST_F(MainCommandsTest, NewWithTheImageDialogCancelledCreatesNothing) {
   ASSERT_EQ(fake.CommonDialog1.shown.size(), 1u);
   const FileDialogOptions& image = fake.CommonDialog1.shown[0].options;
   EXPECT_EQ(image.initialFolder, Folders().ProfileImages);
-  EXPECT_EQ(image.filter, "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png");
+  EXPECT_EQ(image.filter, "Image Files (*.Tif;*.Jpg;*.Png;*.Pdf)|*.Tif;*.Jpg;*.Png;*.Pdf");
   EXPECT_TRUE(image.mustExist);
   EXPECT_EQ(image.title, "Choose the scan of a blank form");
 }

@@ -19,6 +19,7 @@
 #include "engine/formats/form_result.h"
 #include "engine/scratch_folder.h"
 #include "engine/storage/folder_listing.h"
+#include "formgen/document_files.h"
 #include "formgen/form_generator.h"
 #include "formgen/truth_profile.h"
 
@@ -385,6 +386,31 @@ TEST_F(ProcessRunTest, APageDroppedInDuringTheRunIsTakenToo) {
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
   EXPECT_EQ(fake.ProgressBar1.maximum, 3);
   EXPECT_THAT(fake.LinesOf("ProgressBar1"), Contains("ProgressBar1.Value=3"));
+}
+
+// A scanner's batch in one file: its pages are read after it is split, and
+// the progress bar counts them in its place.
+TEST_F(ProcessRunTest, TheProgressBarCountsThePagesOfASplitDocument) {
+  UseProfiles();
+  AddPage("single.tif");
+  fg::RenderOptions options;
+  options.filled = PageOf(kSurvey).filled;
+  const fg::Page page = fg::RenderForm(fg::StandardLayout(kSurvey), options);
+  const std::vector<FIBITMAP*> pages(3, page.bitmap.get());
+  ASSERT_TRUE(fg::SaveMultiPageTiff(pages, folders().ProcessIn + "batch.tif"));
+
+  EXPECT_EQ(Run().filesDone, 4);
+
+  EXPECT_EQ(fake.ProgressBar1.maximum, 4);
+  EXPECT_THAT(fake.LinesOf("ProgressBar1"), Contains("ProgressBar1.Value=4"));
+  EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
+  EXPECT_THAT(FilesIn(folders().ProcessOut),
+              UnorderedElementsAre("single.tif", "single.xml", "batch.tif", "batch-p001.tif",
+                                   "batch-p001.xml", "batch-p002.tif", "batch-p002.xml",
+                                   "batch-p003.tif", "batch-p003.xml"));
+  EXPECT_THAT(LogLines(), Contains("batch.tif: split into 3 pages"));
+  EXPECT_THAT(CheckedNames(ResultOf("batch-p002.tif")),
+              UnorderedElementsAreArray(FilledNames(kSurvey)));
 }
 
 TEST_F(ProcessRunTest, AProcessClickDuringARunStartsNoSecondRun) {

@@ -288,7 +288,35 @@ TEST_P(DocumentSplitting, ADamagedPdfIsRefused) {
   std::ofstream(folder + "bad.pdf", std::ios::binary) << "%PDF-1.4\nnot a document";
   const DocumentSplit split = Split("bad.pdf");
   EXPECT_EQ(split.outcome, SplitOutcome::Refused);
+  EXPECT_EQ(split.reason, "the file is no PDF that can be read");
   EXPECT_EQ(Files(), std::set<std::string>{"bad.pdf"});
+}
+
+// A page whose text names a font the document does not hold: the confined
+// decoder looks up no font, so it leaves the text out and draws the rest.
+TEST_P(DocumentSplitting, TextInAFontTheDocumentLacksNeedsNoFontFile) {
+  const std::string content = "BT /F1 24 Tf 10 60 Td (Name) Tj ET\n0 0 0 rg 100 10 40 30 re f\n";
+  std::ofstream(folder + "text.pdf", std::ios::binary)
+      << "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]"
+         "/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>endobj\n"
+         "4 0 obj<</Length "
+      << content.size() << ">>stream\n"
+      << content
+      << "endstream\nendobj\n"
+         "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+         "trailer<</Root 1 0 R>>\n%%EOF\n";
+  SetPdfDpi(72);
+  const DocumentSplit split = Split("text.pdf");
+  SetPdfDpi(kDefaultPdfDpi);
+  ASSERT_EQ(split.outcome, SplitOutcome::Split) << split.reason;
+  const FiBitmap page(FreeImage_Load(FIF_TIFF, (folder + "text-p001.tif").c_str(), 0));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(FreeImage_GetWidth(page.get()), 200u);
+  // The filled rectangle, 40 x 30 points from (100, 10) up from the bottom.
+  EXPECT_LT(FreeImage_GetScanLine(page.get(), 25)[120], 64);
+  EXPECT_GT(FreeImage_GetScanLine(page.get(), 25)[60], 192);
 }
 
 // A full disk at any page: no page file stays, the document does.

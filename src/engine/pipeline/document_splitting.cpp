@@ -81,11 +81,12 @@ DocumentSplit SplitDocument(const std::string& folder, const std::string& name,
   if (!format) return {};
   const std::string path = folder + name;
   const Expected<DocumentSurvey> survey = SurveyDocument(path, *format, FileLinks::Refuse);
-  // A TIFF that cannot be surveyed is loaded as a page, which says why.
-  if (!survey && *format == FIF_TIFF) return {};
+  // A file that stopped the decoder is not given it again.
   if (!survey) return {SplitOutcome::Refused, {}, survey.error()};
   const int count = survey->pages;
-  if (*format == FIF_TIFF && count == 1) return {};
+  // A TIFF that is no document is loaded as a page, which says why it fails.
+  if (*format == FIF_TIFF && count <= 1) return {};
+  if (count == 0) return {SplitOutcome::Refused, {}, "the file is no PDF that can be read"};
   if (count > limits.maxPages) {
     return {SplitOutcome::Refused,
             {},

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "decode/decode_protocol.h"
 #include "decode/freeimage_bitmap.h"
 #include "decode/page_admin.h"
 #include "engine/formats/profile_file.h"
 #include "engine/pipeline/blank_form_ink.h"
+#include "engine/pipeline/document_splitting.h"
+#include "engine/pipeline/pdf_blank_form.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -63,6 +66,17 @@ std::string MakeSearchPage(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const std
 }  // namespace
 
 Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context) {
+  if (DocumentFormatOf(current.SourceImagePath) == kPdfFormat) {
+    const Expected<std::string> page = WritePdfBlankFormPage(
+        current.SourceImagePath, context.blankPage, context.folders.ProfileImages);
+    if (!page) {
+      context.feedback.profileLog.Write(FileNameOf(current.SourceImagePath) + ": " + page.error(),
+                                        true);
+      context.feedback.prompt.Ask(kNotBitmap, "", PromptButtons::Ok);
+      return Status::Failure(page.error());
+    }
+    current.SourceImagePath = *page;
+  }
   const FREE_IMAGE_FORMAT format = BlankFormFormat(current.SourceImagePath);
   FiBitmap form = LoadBoundedBitmap(current.SourceImagePath, format);
   const std::string searchPage =

@@ -21,6 +21,7 @@ struct ProfileCreationContext {
   // How a grey or colour blank form is told into ink and paper: as its pages
   // will be, so that its bubbles are found where the run looks for them.
   InkThreshold threshold = InkThreshold::Auto();
+  int blankPage = 1;  // the page of a PDF blank form, from 1
 };
 
 // Makes a profile from the blank form `current.SourceImagePath` and writes it
@@ -32,7 +33,9 @@ struct ProfileCreationContext {
 // and the document - Active, with the form's resolution - is written whole.
 // On success `current` holds the new document and the log has "Created
 // Profile: {name}". A form that cannot be loaded or is refused by detection
-// writes no file; neither does a failed write, which is reported.
+// writes no file; neither does a failed write, which is reported. A PDF blank
+// form is first rendered into a TIFF in ProfileImages (see
+// WritePdfBlankFormPage), which `current.SourceImagePath` then names.
 Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context);
 
 }  // namespace markwise
