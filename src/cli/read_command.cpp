@@ -95,12 +95,13 @@ int ReadCommand(const std::vector<std::string>& words) {
   const PageReading reading =
       ReadPage(page->image, page->name, profiles, ReadOptions{session->settings.FillThreshold});
   session->processLog->Write(reading.classification.verdict, true);
+  for (const std::string& note : reading.notes) session->processLog->Write(note, true);
   if (!reading.Classified()) return 1;
   const Profile& profile =
       profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
-  std::cout << FormatFormResult(
-                   FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks))
-            << "\n";
+  FormResult result = FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks);
+  result.check = ResultCheckOf(reading);
+  std::cout << FormatFormResult(result) << "\n";
   return 0;
 }
 

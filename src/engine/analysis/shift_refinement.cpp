@@ -6,6 +6,7 @@
 
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_contrast.h"
 
 namespace markwise {
 
@@ -98,7 +99,8 @@ std::vector<FoundCircle> FoundCircles(const BilevelImage& page, const Profile& p
   for (const std::int32_t j : CornerBubbles(profile, usable)) {
     if (std::binary_search(sampled.begin(), sampled.end(), j)) continue;
     const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
-    if (const auto shift = search.Find(ExpectedCircleOf(bubble, scale, page.height))) {
+    if (const auto shift = search.Find(ExpectedCircleOf(bubble, scale, page.height),
+                                       NearbyDiscs(profile, static_cast<std::size_t>(j), scale))) {
       circles.push_back(CircleOf(bubble, *shift));
     }
   }

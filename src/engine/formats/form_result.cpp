@@ -137,6 +137,7 @@ std::string FormatFormResult(const FormResult& result) {
   root.append_attribute("Image").set_value(result.image.c_str());
   root.append_attribute("Reviewed").set_value(result.reviewed ? "1" : "0");
   root.append_attribute("Confidence").set_value(std::to_string(result.confidence).c_str());
+  if (!result.check.empty()) root.append_attribute("Check").set_value(result.check.c_str());
   pugi::xml_node omrs = root.append_child("OMRs");
   omrs.append_attribute("Count").set_value(std::to_string(result.count).c_str());
   for (const FormMark& mark : result.marks) {

@@ -34,6 +34,10 @@ struct FormResult {
   // bubbles yields fewer marks than Count; readers go by the OMR elements.
   std::int16_t count = 0;
   std::vector<FormMark> marks;  // one per bubble, in profile order
+  // "fit" when the page's bubbles did not fit the form well enough for the
+  // reading to be taken as a plain success; written as the root's Check
+  // attribute only when set, which readers that do not know it ignore.
+  std::string check;
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
@@ -55,7 +59,8 @@ std::string ShiftText(Shift shift);
 // Two signed 16-bit integers joined by a comma, nothing else.
 std::optional<Shift> ParseShift(std::string_view text);
 
-// The result document: Markwise (Profile, Image, Reviewed, Confidence) >
+// The result document: Markwise (Profile, Image, Reviewed, Confidence, and
+// Check when set) >
 // OMRs (Count) > one empty OMR (Name, Shift, Checked) per mark; no XML
 // declaration, no whitespace between elements.
 std::string FormatFormResult(const FormResult& result);

@@ -199,6 +199,7 @@ void Run::Record(const Page& page, const PageReading& reading) {
   HeldPage& held = held_.back();
   held.result =
       FormResultOf(profiles_.profiles[winner], held.outName, reading.WinnerMatch(), reading.marks);
+  held.result.check = ResultCheckOf(reading);
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
   const Expected<std::size_t> written =
       group_.Write(held.resultPath, FormatFormResult(held.result));
@@ -235,6 +236,7 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   const PageReading reading =
       ReadPage(page->image, name, profiles_, ReadOptions{options_.fillThreshold});
   Hold(reading.classification.verdict);
+  for (const std::string& note : reading.notes) Hold(note);
   const Profile* winner =
       reading.Classified()
           ? &profiles_.profiles[static_cast<std::size_t>(reading.classification.winner)]

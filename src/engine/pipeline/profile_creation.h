@@ -17,6 +17,9 @@ struct ProfileCreationContext {
   std::int16_t verariZize;      // nominal bubble radius to search for
   DetectionFeedback& feedback;  // status, progress, message boxes and the profile log
   PageDisplay& view;
+  // A form on which no bubble was found still makes a profile, inactive,
+  // for bubbles added by hand; otherwise it is refused.
+  bool keepWithoutBubbles = false;
 };
 
 // Makes a profile from the blank form `current.SourceImagePath` and writes it
@@ -27,7 +30,9 @@ struct ProfileCreationContext {
 // and the document - Active, with the form's resolution - is written whole.
 // On success `current` holds the new document and the log has "Created
 // Profile: {name}". A form that cannot be loaded or is refused by detection
-// writes no file; neither does a failed write, which is reported.
+// writes no file; neither does a failed write, which is reported. A form on
+// which no bubble was found is logged and shown as "No bubbles found on
+// {image}" and refused, or, with keepWithoutBubbles, written inactive.
 Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context);
 
 }  // namespace markwise
