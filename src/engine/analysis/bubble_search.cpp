@@ -175,11 +175,15 @@ std::vector<Shift> RingWalk(std::int32_t range) {
 BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(SearchWalk()) {}
 
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
-  return Find(circle, {});
+  return Find(circle, LazyNearby());
 }
 
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle,
                                         const std::vector<NearbyDisc>& nearby) {
+  return Find(circle, LazyNearby(nearby));
+}
+
+std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle, const LazyNearby& nearby) {
   if (const auto shift = FindAtRadius(circle, nearby)) return shift;
   if (circle.wholeRadius) return std::nullopt;
   std::optional<Shift> best;
@@ -197,13 +201,13 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle,
 }
 
 bool BubbleSearch::RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
-                          const std::vector<NearbyDisc>& nearby) const {
+                          const LazyNearby& nearby) const {
   return RingFound(RingCount(x, y, circle.r, page_), circle.ringLength) &&
-         RingStandsOut(page_, x, y, circle.r, nearby);
+         RingStandsOut(page_, x, y, circle.r, nearby.Discs());
 }
 
 std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
-                                                const std::vector<NearbyDisc>& nearby) {
+                                                const LazyNearby& nearby) {
   if (circle.ringLength <= 0) return std::nullopt;
   const std::int32_t r = circle.r;
   const std::int32_t minCount = MinFoundCount(circle.ringLength);
@@ -265,7 +269,7 @@ void BubbleSearch::MarkLiveBlocks(const ExpectedCircle& circle, const RingSector
 }
 
 std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle,
-                                             const std::vector<NearbyDisc>& nearby) const {
+                                             const LazyNearby& nearby) const {
   for (std::size_t i = 1; i < walk_.size(); ++i) {
     const Shift offset = walk_[i];
     if (RingAt(circle.cx + offset.x, circle.cy + offset.y, circle, nearby)) return offset;

@@ -75,6 +75,7 @@ struct BubbleSearchSector {
 };
 
 struct NearbyDisc;
+class LazyNearby;
 
 // Looks for bubble circles on one page. The first offset of the ring walk
 // whose ring count reaches the ratio, and whose ring stands out from the paper
@@ -91,6 +92,7 @@ class BubbleSearch {
   // of the places found with r - 1 and r + 1 (the smaller radius on a tie).
   std::optional<Shift> Find(const ExpectedCircle& circle);
   std::optional<Shift> Find(const ExpectedCircle& circle, const std::vector<NearbyDisc>& nearby);
+  std::optional<Shift> Find(const ExpectedCircle& circle, const LazyNearby& nearby);
 
  private:
   // Ring pixels of one radius split by angle into sectors, each with the
@@ -110,13 +112,11 @@ class BubbleSearch {
     return static_cast<std::size_t>((offset + kSearchRange) / kBlockSize);
   }
 
-  std::optional<Shift> FindAtRadius(const ExpectedCircle& circle,
-                                    const std::vector<NearbyDisc>& nearby);
-  std::optional<Shift> FindPlain(const ExpectedCircle& circle,
-                                 const std::vector<NearbyDisc>& nearby) const;
+  std::optional<Shift> FindAtRadius(const ExpectedCircle& circle, const LazyNearby& nearby);
+  std::optional<Shift> FindPlain(const ExpectedCircle& circle, const LazyNearby& nearby) const;
   // The ring of radius r at (x, y) reaches the ratio and stands out.
   bool RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
-              const std::vector<NearbyDisc>& nearby) const;
+              const LazyNearby& nearby) const;
   // Ink of the page within `reach` of (cx, cy), in either direction.
   std::int32_t InkNear(std::int32_t cx, std::int32_t cy, std::int32_t reach) const;
   // Tabulates that ink for boxes of any size; the page must reach that close.

@@ -23,7 +23,7 @@ bool SearchSamples(const BilevelImage& page, const Profile& profile, BubbleSearc
   for (const std::int32_t j : SampledBubbles(profile)) {
     const auto index = static_cast<std::size_t>(j);
     const auto circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
-    if (const auto shift = search.Find(circle, NearbyDiscs(profile, index, scale))) {
+    if (const auto shift = search.Find(circle, LazyNearby(profile, index, scale))) {
       ++match.matchedCount;
       match.verariZhifts[index] = *shift;
       match.found[index] = true;

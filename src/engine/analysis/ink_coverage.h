@@ -12,8 +12,8 @@ std::int32_t InkPercent(const BilevelImage& page);
 
 // More than half of the page is ink: a misfed black sheet, a separator of
 // bars, a photograph. Such a page passes any ring test and is no form.
-// Every eighth row is counted first; only a page near the limit is counted
-// whole.
+// Every sixteenth row is counted first; only a page near the limit is
+// counted whole.
 bool IsMostlyInk(const BilevelImage& page);
 
 }  // namespace markwise

@@ -26,7 +26,7 @@ std::int64_t FloorRoot(std::int64_t n) {
 }
 
 // Offsets per row: those with dx*dx at most `high` minus those below `low`.
-std::int32_t PixelsAtDistance(std::int64_t k) {
+std::int32_t CountPixelsAtDistance(std::int64_t k) {
   std::int64_t pixels = 0;
   const std::int64_t high = k * k + k, low = k * k - k + 1;
   for (std::int64_t dy = -k; dy <= k; ++dy) {
@@ -37,6 +37,18 @@ std::int32_t PixelsAtDistance(std::int64_t k) {
     pixels += within - inside;
   }
   return static_cast<std::int32_t>(pixels);
+}
+
+// Tabulated for the radii of printed bubbles, which every found ring asks for.
+constexpr std::int32_t kTabulated = 256;
+std::int32_t PixelsAtDistance(std::int32_t k) {
+  static const std::vector<std::int32_t> table = [] {
+    std::vector<std::int32_t> pixels;
+    for (std::int32_t r = 0; r < kTabulated; ++r) pixels.push_back(CountPixelsAtDistance(r));
+    return pixels;
+  }();
+  if (k >= 0 && k < kTabulated) return table[static_cast<std::size_t>(k)];
+  return CountPixelsAtDistance(k);
 }
 
 bool InsidePage(std::int32_t cx, std::int32_t cy, std::int32_t reach, const BilevelImage& page) {
@@ -61,6 +73,13 @@ std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, P
   for (std::size_t j = 0; j < profile.Verariz.size(); ++j) {
     if (j == index) continue;
     const OmrBubble& other = profile.Verariz[j];
+    // Most bubbles lie far off; they are passed over before any rounding.
+    const double far =
+        (std::abs(self.R) + std::abs(other.R)) * static_cast<double>(scale.x) + kNearbyReach + 2.0;
+    if (std::abs((other.L - self.L) * static_cast<double>(scale.x)) > far ||
+        std::abs((other.T - self.T) * static_cast<double>(scale.y)) > far) {
+      continue;
+    }
     const NearbyDisc disc{RoundToInt32(ScaledProduct(other.L - self.L, scale.x)),
                           -RoundToInt32(ScaledProduct(other.T - self.T, scale.y)),
                           RoundToInt32(ScaledProduct(other.R, scale.x))};

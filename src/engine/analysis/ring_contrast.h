@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/bilevel_image.h"
@@ -20,6 +21,31 @@ struct NearbyDisc {
 // bubble `index` (centres within R + R' + 6 scaled pixels), as placed on a
 // page of the given scale. Grid rows count upward, so dy = -(T' - T) x scaleY.
 std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, PageScale scale);
+
+// A bubble's neighbours, worked out the first time they are asked for: a
+// search finds its ring once or not at all, and most never ask.
+class LazyNearby {
+ public:
+  LazyNearby() : ready_(true) {}
+  explicit LazyNearby(std::vector<NearbyDisc> discs) : discs_(std::move(discs)), ready_(true) {}
+  LazyNearby(const Profile& profile, std::size_t index, PageScale scale)
+      : profile_(&profile), index_(index), scale_(scale) {}
+
+  const std::vector<NearbyDisc>& Discs() const {
+    if (!ready_) {
+      discs_ = NearbyDiscs(*profile_, index_, scale_);
+      ready_ = true;
+    }
+    return discs_;
+  }
+
+ private:
+  const Profile* profile_ = nullptr;
+  std::size_t index_ = 0;
+  PageScale scale_;
+  mutable std::vector<NearbyDisc> discs_;
+  mutable bool ready_ = false;
+};
 
 // Ink and pixels of the band just outside a ring of radius r: rounded
 // distances r + 2 to r + 4 from (cx, cy), leaving out pixels off the page and

@@ -100,7 +100,7 @@ std::vector<FoundCircle> FoundCircles(const BilevelImage& page, const Profile& p
     if (std::binary_search(sampled.begin(), sampled.end(), j)) continue;
     const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
     if (const auto shift = search.Find(ExpectedCircleOf(bubble, scale, page.height),
-                                       NearbyDiscs(profile, static_cast<std::size_t>(j), scale))) {
+                                       LazyNearby(profile, static_cast<std::size_t>(j), scale))) {
       circles.push_back(CircleOf(bubble, *shift));
     }
   }
