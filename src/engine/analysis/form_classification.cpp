@@ -64,8 +64,9 @@ void BreakTie(const BilevelImage& page, const ProfileSet& profiles,
     const Profile& profile = profiles.profiles[p];
     if (!Competes(profile) || MatchScore(matches[p]) != winner.best) continue;
     if (p != winner.index && SameLayout(profile, profiles.profiles[winner.index])) continue;
-    if (!bestFit)
+    if (!bestFit) {
       bestFit = FitAfterRefinement(page, profiles.profiles[winner.index], matches[winner.index]);
+    }
     if (p == winner.index) continue;
     const FitCheck fit = FitAfterRefinement(page, profile, matches[p]);
     if (BetterFit(fit, *bestFit)) {

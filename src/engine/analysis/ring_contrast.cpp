@@ -43,8 +43,10 @@ std::int32_t CountPixelsAtDistance(std::int64_t k) {
 constexpr std::int32_t kTabulated = 256;
 std::int32_t PixelsAtDistance(std::int32_t k) {
   static const std::vector<std::int32_t> table = [] {
-    std::vector<std::int32_t> pixels;
-    for (std::int32_t r = 0; r < kTabulated; ++r) pixels.push_back(CountPixelsAtDistance(r));
+    std::vector<std::int32_t> pixels(static_cast<std::size_t>(kTabulated));
+    for (std::int32_t r = 0; r < kTabulated; ++r) {
+      pixels[static_cast<std::size_t>(r)] = CountPixelsAtDistance(r);
+    }
     return pixels;
   }();
   if (k >= 0 && k < kTabulated) return table[static_cast<std::size_t>(k)];
