@@ -15,6 +15,7 @@
 
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/fit_check.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/profile.h"
@@ -267,6 +268,24 @@ void BM_RefineAndReadMarks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefineAndReadMarks)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
+
+// The check that every bubble of the winner fits the page after refinement.
+void BM_CheckFit(benchmark::State& state) {
+  const BilevelImage& page = Page(state.range(0), state.range(1));
+  const Profile& profile = TheProfiles().profiles[kPrinted];
+  std::vector<ProfileMatch> matches;
+  ClassifyPage(page, "p", TheProfiles(), matches);
+  ProfileMatch match = matches[kPrinted];
+  RefineShifts(page, profile, match);
+  FitCheck fit;
+  for (auto _ : state) {
+    fit = CheckFit(page, profile, match.verariZhifts);
+    benchmark::DoNotOptimize(fit.found);
+  }
+  state.counters["found"] = fit.found;
+  state.counters["passed"] = fit.passed ? 1 : 0;
+}
+BENCHMARK(BM_CheckFit)->Apply(PageArguments)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFormResult(benchmark::State& state) {
   const Profile& profile = TheProfiles().profiles[kPrinted];

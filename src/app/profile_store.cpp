@@ -10,6 +10,7 @@
 #include "app/profile_strip.h"
 #include "app/profile_view.h"
 #include "app/work_folder_hold.h"
+#include "engine/analysis/form_classification.h"
 #include "engine/formats/profile_file.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/profile_creation.h"
@@ -150,6 +151,27 @@ void SelectProfileThumbnail(MainWindow& window) {
   window.screen.ImgThumbnail1.ThumbSelected(index + 1);
 }
 
+std::int32_t LiveBubbles(const CurrentProfile& profile) {
+  std::int32_t live = 0;
+  for (std::size_t i = 1; i < profile.bubbles.size(); ++i) live += profile.bubbles[i].InUse ? 1 : 0;
+  return live;
+}
+
+// Two active profiles of one layout score alike on every page; the earlier
+// one always wins, which the operator should know.
+void WarnOfSameLayouts(const ProfileSet& set, LogSink& profileLog) {
+  for (std::size_t a = 0; a < set.profiles.size(); ++a) {
+    if (!set.profiles[a].Active) continue;
+    for (std::size_t b = a + 1; b < set.profiles.size(); ++b) {
+      if (!set.profiles[b].Active || !SameLayout(set.profiles[a], set.profiles[b])) continue;
+      profileLog.Write("Warning: profiles " + set.profiles[a].Name + " and " +
+                           set.profiles[b].Name + " have the same layout; pages are read as " +
+                           set.profiles[a].Name,
+                       true);
+    }
+  }
+}
+
 }  // namespace
 
 ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLog,
@@ -163,11 +185,16 @@ ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLo
       continue;
     }
     profileLog.Write("Loaded Profile: " + file, true);
+    // Kept for the strip, where bubbles can be added to it; reading passes it over.
+    if (UsableBubbleCount(*profile) == 0) {
+      profileLog.Write("Profile not used for reading: " + file + ": it has no bubbles", true);
+    }
     status.SetPanelText("Message", "Loading profile " + path);
     if (profile->Active) ++set.ActiveProfileCount;
     set.profiles.push_back(std::move(*profile));
     ++set.ProfileCount;
   }
+  WarnOfSameLayouts(set, profileLog);
   const std::string counts = "Profiles:" + std::to_string(set.ProfileCount) +
                              ", Active:" + std::to_string(set.ActiveProfileCount);
   profileLog.Write(counts, false);
@@ -202,8 +229,9 @@ bool CreateProfile(MainWindow& window) {
   profile.SourceImagePath = window.state.SourceImagePath;
   DetectionFeedback feedback{screen.StatusBar1, screen.ProgressBar1, screen.MsgBox,
                              window.profileLog};
-  const ProfileCreationContext context{window.folders, window.settings.VerariZize, feedback,
-                                       screen.ImgEdit1, window.settings.Threshold};
+  const ProfileCreationContext context{window.folders,  window.settings.VerariZize, feedback,
+                                       screen.ImgEdit1, window.settings.Threshold,
+                                       /*blankPage=*/1, /*keepWithoutBubbles=*/true};
   if (!CreateProfileFromBlankForm(profile, context)) {
     profile.document.reset();
     LeaveNoProfileOpen(window);
@@ -211,8 +239,9 @@ bool CreateProfile(MainWindow& window) {
   }
   // A PDF blank is shown and kept as the TIFF of its page.
   window.state.SourceImagePath = profile.SourceImagePath;
-  window.state.ProfileActive = true;
-  screen.chkActive.SetChecked(true);
+  // Inactive when no bubble was found: it waits for bubbles added by hand.
+  window.state.ProfileActive = IsProfileActive(profile);
+  screen.chkActive.SetChecked(window.state.ProfileActive);
 
   window.state.Editor.SelectMode = true;
   ShowProfileVerariz(window);
@@ -270,6 +299,14 @@ bool SaveProfile(MainWindow& window) {
   if (!held) return false;
   CurrentProfile& profile = window.current;
   const std::string profileName = BaseNameOf(profile.ProfileFilePath);
+  if (window.state.ProfileActive && LiveBubbles(profile) == 0) {
+    // It would be passed over by every run; saved inactive it keeps its place.
+    const std::string reason = "a profile without bubbles cannot be active";
+    ReportFailure(window, "Profile not saved: " + profileName + ": " + reason,
+                  "Profile " + profile.ProfileFilePath + " could not be saved: " + reason +
+                      ". Add bubbles or clear Profile Active.");
+    return false;
+  }
   const Status saved = SaveProfile(profile, window.state.ProfileActive);
   if (!saved) {
     ReportFailure(window, "Profile not saved: " + profileName + ": " + saved.error(),

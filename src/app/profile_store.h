@@ -20,7 +20,10 @@ namespace markwise {
 
 // Reads every "*.bsp" file of the Profiles folder (extension without regard to
 // case, in listing order) into a fresh ProfileSet. A file that cannot be read
-// is logged with the reason and skipped; the others still load.
+// is logged with the reason and skipped; the others still load. A profile
+// without bubbles is loaded (the strip offers it for editing) with a log line
+// saying reading passes it over, and two active profiles of the same layout
+// are logged as a warning.
 ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLog,
                            StatusBar& status);
 
@@ -35,7 +38,9 @@ std::string ProfileFilePathOf(const std::string& profilesFolder, const std::stri
 // the next free mark group prepared, the profile commands and edit tools
 // enabled and nothing unsaved. A form that cannot be loaded or is refused by
 // detection writes no file and leaves no profile open - nothing to save,
-// delete or edit - and the operator has been told why; false then.
+// delete or edit - and the operator has been told why; false then. A form on
+// which no bubble was found is said so ("No bubbles found on {image}") and
+// opens as an inactive profile without bubbles, for bubbles added by hand.
 bool CreateProfile(MainWindow& window);
 
 // Opens the profile file at state.ProfileFilePath in the page view and the
@@ -50,7 +55,8 @@ bool LoadProfile(MainWindow& window);
 // Writes the open profile to its file with Active from state.ProfileActive,
 // logs "Saved Profile: {profile}", clears ProfileDirty and rebuilds the
 // profile strip. A save that fails is logged and shown in a message box, and
-// ProfileDirty stays set; false then.
+// ProfileDirty stays set; false then. So is an active profile without
+// bubbles, which no run could use.
 bool SaveProfile(MainWindow& window);
 
 // The operator clicked "Profile Active", which now shows `checked`: the open

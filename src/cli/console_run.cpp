@@ -65,6 +65,9 @@ void ConsoleRun::PageRead(const Page& page, const PageReading& reading, const Pr
     if (!everyLine_) Print(reading.classification.verdict);
     return;
   }
+  if (!everyLine_) {
+    for (const std::string& note : reading.notes) Print(note);
+  }
   if (!reportMarks_) return;
   int filled = 0;
   for (const ReadMark& mark : reading.marks) filled += mark.Checked ? 1 : 0;

@@ -107,11 +107,13 @@ int ReadCommand(const std::vector<std::string>& words, SettingsStore& settings) 
       ReadPage(page->image, page->name, profiles, ReadOptions{session->settings.FillThreshold});
   session->processLog->Write(reading.classification.verdict, true);
   if (!reading.placement.empty()) session->processLog->Write(reading.placement, true);
+  for (const std::string& note : reading.notes) session->processLog->Write(note, true);
   if (!reading.Classified()) return 1;
   const Profile& profile =
       profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
   FormResult result = FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks);
   result.rotation = reading.rotation;
+  result.check = ResultCheckOf(reading);
   std::cout << FormatFormResult(result) << "\n";
   return 0;
 }

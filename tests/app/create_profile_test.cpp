@@ -148,6 +148,39 @@ TEST_F(CreateProfileTest, CreatingOverAnExistingProfileReplacesIt) {
   EXPECT_TRUE(Logged("Created Profile: survey"));
 }
 
+// A form whose bubbles are ovals or boxes: nothing for the circle search.
+TEST_F(CreateProfileTest, AFormWithoutCirclesOpensInactiveForBubblesAddedByHand) {
+  formgen::FormLayout layout = ThreeBubbles();
+  layout.bubbles.clear();
+  const formgen::Page page = formgen::RenderForm(layout, formgen::RenderOptions{});
+  const std::string image = Folders().ProfileImages + "boxes.tif";
+  std::string reason;
+  ASSERT_TRUE(formgen::SavePage(page.bitmap.get(), image, &reason)) << reason;
+
+  ASSERT_TRUE(Create(image));
+
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("No bubbles found on boxes.tif"));
+  EXPECT_TRUE(Logged("No bubbles found on boxes.tif"));
+  EXPECT_FALSE(Window().state.ProfileActive);
+  EXPECT_FALSE(fake.chkActive.Checked());
+  EXPECT_TRUE(fake.chkActive.Enabled());
+  EXPECT_TRUE(fake.CfgToolBar.Usable("AddCircle"));
+  const Expected<Profile> written = ReadProfileFile(Folders().Profiles + "survey.bsp");
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(written->Active);
+  EXPECT_TRUE(written->Verariz.empty());
+
+  // Active while it has no bubbles: refused, and the file stays inactive.
+  fake.MsgBox.asked.clear();
+  OnActiveClicked(Window(), true);
+  EXPECT_FALSE(SaveProfile(Window()));
+  EXPECT_TRUE(Logged("Profile not saved: survey: a profile without bubbles cannot be active"));
+  EXPECT_FALSE(ReadProfileFile(Folders().Profiles + "survey.bsp")->Active);
+  fake.MsgBox.asked.clear();
+  OnActiveClicked(Window(), false);
+  EXPECT_TRUE(SaveProfile(Window()));
+}
+
 TEST_F(CreateProfileTest, ARefusedFormWritesNothingAndLeavesNothingToSave) {
   // Grey and colour forms are reduced to two colours; floating-point samples
   // cannot be.

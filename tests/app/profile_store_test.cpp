@@ -105,6 +105,36 @@ TEST_F(LoadAllProfilesTest, AnUnreadableProfileIsLoggedAndTheOthersStillLoad) {
   EXPECT_EQ(log.lines.back().first, "Profiles:1, Active:1");
 }
 
+TEST_F(LoadAllProfilesTest, AProfileWithoutBubblesIsSaidToBePassedOver) {
+  Put("empty.bsp", ProfileText(true, 0));
+  Put("good.bsp", ProfileText(true, 1));
+  const ProfileSet set = LoadAllProfiles(Folder(), log, status);
+  ASSERT_EQ(set.profiles.size(), 2u);  // still offered for editing
+  std::vector<std::string> passedOver;
+  for (const auto& [line, shown] : log.lines) {
+    if (line.starts_with("Profile not used")) passedOver.push_back(line);
+  }
+  EXPECT_EQ(passedOver,
+            std::vector<std::string>{"Profile not used for reading: empty.bsp: it has no bubbles"});
+}
+
+TEST_F(LoadAllProfilesTest, TwoActiveProfilesOfOneLayoutAreWarnedOfOnce) {
+  Put("first.bsp", ProfileText(true, 2));
+  Put("second.bsp", ProfileText(true, 2));
+  Put("resting.bsp", ProfileText(false, 2));  // inactive: never read
+  Put("other.bsp", ProfileText(true, 3));
+  const ProfileSet set = LoadAllProfiles(Folder(), log, status);
+  ASSERT_EQ(set.profiles.size(), 4u);
+  std::vector<std::string> warnings;
+  for (const auto& [line, shown] : log.lines) {
+    if (line.starts_with("Warning: ")) warnings.push_back(line);
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("have the same layout"), std::string::npos);
+  EXPECT_NE(warnings[0].find("first"), std::string::npos);
+  EXPECT_NE(warnings[0].find("second"), std::string::npos);
+}
+
 TEST_F(LoadAllProfilesTest, AnEmptyFolderGivesAnEmptySet) {
   const ProfileSet set = LoadAllProfiles(Folder(), log, status);
   EXPECT_EQ(set.ProfileCount, 0);

@@ -177,6 +177,7 @@ TEST_P(ReadFilledPage, ClassifiesAsItsFormAndReadsEveryMark) {
   const pugi::xml_node root = result.first_child();
   EXPECT_STREQ(root.attribute("Profile").value(), ProfileOfLayout(c.layout));
   EXPECT_STREQ(root.attribute("Confidence").value(), "100");
+  EXPECT_FALSE(root.attribute("Check")) << "every bubble fits: " << root.attribute("Check").value();
   // The profile numbers its bubbles in reading order, the generator in layout
   // order: match them by place on the blank form.
   const auto profile = ReadProfileFile(Work() + "/Profiles/" + ProfileOfLayout(c.layout) + ".bsp");
@@ -242,6 +243,22 @@ TEST_F(CliEndToEnd, ADemoFolderIsReadyForNewProcessAndReview) {
     results += entry.path().extension() == ".xml" ? 1 : 0;
   }
   EXPECT_EQ(results, 6);
+}
+
+TEST_F(CliEndToEnd, AFormWithoutBubblesMakesNoProfile) {
+  formgen::FormLayout layout;
+  layout.name = "no-bubbles";
+  layout.pageWidth = 3;
+  layout.pageHeight = 2;
+  const formgen::Page page = formgen::RenderForm(layout, formgen::RenderOptions{});
+  const std::string image = (root / "no-bubbles.tif").string();
+  std::string reason;
+  ASSERT_TRUE(formgen::SavePage(page.bitmap.get(), image, &reason)) << reason;
+  EXPECT_EQ(RunCommand(Cli("create-profile --workdir " + Quoted(Work()) + " --image " +
+                           Quoted(image) + " --name Empty"))
+                .status,
+            1);
+  EXPECT_FALSE(fs::exists(Work() + "/Profiles/Empty.bsp"));
 }
 
 TEST_F(CliEndToEnd, MisuseExitsWithTwoAndHelpWithZero) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "drawn_page.h"
+#include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_contrast.h"
 #include "engine/analysis/ring_count.h"
 
 namespace markwise {
@@ -106,14 +109,62 @@ TEST(PageScaleTest, IsOneWhereEitherResolutionIsUnknown) {
   EXPECT_EQ(ScaleOf(page, profile).y, 1.0f);
 }
 
-// The search as plainly written: a ring count at every offset in walk order.
-std::optional<Shift> PlainSearch(const BilevelImage& page, const ExpectedCircle& circle) {
+// The band outside a ring as plainly written: every pixel of the square
+// around the true centre, its rounded distance taken literally.
+BandInk PlainBand(const BilevelImage& page, int cx, int cy, int r,
+                  const std::vector<NearbyDisc>& nearby) {
+  BandInk band;
+  const int reach = r + 4;
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const int x = cx + dx, y = cy + dy;
+      if (x < 0 || y < 0 || x >= page.width || y >= page.height) continue;
+      const double d = RoundHalfEven(std::hypot(dx, dy));
+      if (d < r + 2 || d > r + 4) continue;
+      bool covered = false;
+      for (const NearbyDisc& n : nearby) {
+        covered = covered || RoundHalfEven(std::hypot(dx - n.dx, dy - n.dy)) <= n.r + 1;
+      }
+      if (covered) continue;
+      ++band.pixels;
+      band.ink += page.Ink(x, y) ? 1 : 0;
+    }
+  }
+  return band;
+}
+
+// The search as plainly written: a ring count at every offset in walk order,
+// kept where at most 30 % of the band outside is ink.
+std::optional<Shift> PlainSearch(const BilevelImage& page, const ExpectedCircle& circle,
+                                 const std::vector<NearbyDisc>& nearby = {}) {
   for (const Shift& offset : RingWalk(kSearchRange)) {
-    const std::int32_t count =
-        RingCount(circle.cx + offset.x, circle.cy + offset.y, circle.r, page);
-    if (RingFound(count, circle.ringLength)) return offset;
+    const int x = circle.cx + offset.x, y = circle.cy + offset.y;
+    const std::int32_t count = RingCount(x, y, circle.r, page);
+    if (!RingFound(count, circle.ringLength)) continue;
+    const BandInk band = PlainBand(page, x, y, circle.r, nearby);
+    if (band.ink * 10 <= band.pixels * 3) return offset;
   }
   return std::nullopt;
+}
+
+TEST(RingContrastTest, TheBandMatchesThePlainCountAnywhere) {
+  std::mt19937 random(977);
+  BilevelImage page = BilevelImage::Blank(120, 90);
+  std::uniform_int_distribution<int> x(-8, 128), y(-8, 98), radius(0, 16), offset(-30, 30);
+  std::bernoulli_distribution ink(0.3);
+  for (int py = 0; py < page.height; ++py) {
+    for (int px = 0; px < page.width; ++px) page.SetInk(px, py, ink(random));
+  }
+  for (int i = 0; i < 400; ++i) {
+    std::vector<NearbyDisc> nearby;
+    for (int n = 0; n < i % 3; ++n)
+      nearby.push_back({offset(random), offset(random), radius(random)});
+    const int cx = x(random), cy = y(random), r = radius(random);
+    const BandInk fast = OuterBandInk(page, cx, cy, r, nearby);
+    const BandInk plain = PlainBand(page, cx, cy, r, nearby);
+    ASSERT_EQ(fast.ink, plain.ink) << cx << "," << cy << " r " << r;
+    ASSERT_EQ(fast.pixels, plain.pixels) << cx << "," << cy << " r " << r;
+  }
 }
 
 // Circles, discs, arcs and speckle, partly over the edges.
@@ -165,8 +216,11 @@ TEST(BubbleSearchTest, FindsWhatARingCountAtEveryOffsetFinds) {
       // Shorter lengths make partial rings count, so that found and missed mix.
       circle.ringLength =
           static_cast<std::int16_t>(bubble.RingLength - bubble.RingLength * shorten(random) / 100);
-      const auto expected = PlainSearch(page, circle);
-      ASSERT_EQ(search.Find(circle), expected)
+      // Now and then a neighbour whose disc the band leaves out.
+      std::vector<NearbyDisc> nearby;
+      if (i % 3 == 1) nearby.push_back({circle.r + 6, 3, circle.r});
+      const auto expected = PlainSearch(page, circle, nearby);
+      ASSERT_EQ(search.Find(circle, nearby), expected)
           << "page " << pageNumber << " centre " << circle.cx << "," << circle.cy << " r "
           << circle.r << " length " << circle.ringLength;
       found += expected ? 1 : 0;

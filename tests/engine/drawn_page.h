@@ -27,6 +27,19 @@ inline void DrawCircle(BilevelImage& page, double cx, double cy, int r) {
   }
 }
 
+// An outline of any width: distances from radius - width / 2 up to
+// (not including) radius + width / 2 around (cx, cy).
+inline void DrawRing(BilevelImage& page, double cx, double cy, double radius, double width) {
+  const int reach = static_cast<int>(radius + width) + 1;
+  for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y) {
+    for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {
+      if (x < 0 || y < 0 || x >= page.width || y >= page.height) continue;
+      const double d = std::hypot(x - cx, y - cy);
+      if (d >= radius - width / 2 && d < radius + width / 2) page.SetInk(x, y, true);
+    }
+  }
+}
+
 // A filled-in bubble: every pixel within `radius` of (cx, cy).
 inline void FillDisc(BilevelImage& page, double cx, double cy, double radius) {
   const int reach = static_cast<int>(radius) + 1;

@@ -101,7 +101,7 @@ TEST(ClassifyPageTest, KeepsTheShiftsOfALowWinner) {
   EXPECT_FALSE(matches[0].found[5]);
 }
 
-TEST(ClassifyPageTest, ATieKeepsTheEarlierProfile) {
+TEST(ClassifyPageTest, ATieInScoreAndFitOfDifferentLayoutsIsNoDecision) {
   Profile a = MakeProfile("A", Row(5, 100, "a"));
   Profile b = MakeProfile("B", Row(5, 250, "b"));
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
@@ -109,13 +109,45 @@ TEST(ClassifyPageTest, ATieKeepsTheEarlierProfile) {
   Print(page, b, {1, 2, 3, 4});
   std::vector<ProfileMatch> matches;
   const Classification first = ClassifyPage(page, "p", SetOf({a, b}), matches);
-  EXPECT_EQ(first.winner, 0);
-  EXPECT_EQ(first.verdict, "Image [p] classified as [A] with confidence [80.00] ");
-  EXPECT_EQ(matches[0].confidence, 80);
-  EXPECT_EQ(matches[1].confidence, 0);  // only the winner gets a confidence
+  EXPECT_EQ(first.winner, -1);
+  EXPECT_EQ(first.verdict, "Image [p] unclassified: tie between [A] and [B]");
   const Classification swapped = ClassifyPage(page, "p", SetOf({b, a}), matches);
-  EXPECT_EQ(swapped.winner, 0);
-  EXPECT_EQ(swapped.verdict, "Image [p] classified as [B] with confidence [80.00] ");
+  EXPECT_EQ(swapped.verdict, "Image [p] unclassified: tie between [B] and [A]");
+}
+
+TEST(ClassifyPageTest, ATieInScoreGoesToTheProfileThatFitsAllItsBubbles) {
+  // Both score 100 on their samples (every other bubble); only B's
+  // unsampled bubbles are printed as well.
+  Profile a = MakeProfile("A", Row(21, 60, "a"));
+  Profile b = MakeProfile("B", Row(21, 60, "b"));
+  for (OmrBubble& bubble : b.Verariz) bubble.L = static_cast<std::int16_t>(bubble.L + 2);
+  for (std::size_t j = 1; j < 21; j += 2) {
+    a.Verariz[j].T = static_cast<std::int16_t>(a.Verariz[j].T + 40);
+  }
+  BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
+  Print(page, b, FirstOf(21));
+  std::vector<ProfileMatch> matches;
+  for (const auto& set : {SetOf({a, b}), SetOf({b, a})}) {
+    const Classification classification = ClassifyPage(page, "p", set, matches);
+    ASSERT_GE(classification.winner, 0) << classification.verdict;
+    EXPECT_EQ(set.profiles[static_cast<std::size_t>(classification.winner)].Name, "B");
+  }
+}
+
+TEST(ClassifyPageTest, OfTwoProfilesWithOneLayoutTheEarlierWins) {
+  Profile a = MakeProfile("A", Row(5, 100, "a"));
+  Profile b = MakeProfile("B", Row(5, 100, "b"));
+  EXPECT_TRUE(SameLayout(a, b));
+  BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
+  Print(page, a, FirstOf(5));
+  std::vector<ProfileMatch> matches;
+  const Classification first = ClassifyPage(page, "p", SetOf({a, b}), matches);
+  EXPECT_EQ(first.winner, 0);
+  EXPECT_EQ(first.verdict, "Image [p] classified as [A] with confidence [100.00] ");
+  EXPECT_EQ(matches[0].confidence, 100);
+  EXPECT_EQ(matches[1].confidence, 0);  // only the winner gets a confidence
+  b.Verariz[3].R = 11;
+  EXPECT_FALSE(SameLayout(a, b));
 }
 
 TEST(ClassifyPageTest, AStrictlyHigherLaterProfileWins) {
@@ -147,22 +179,131 @@ TEST(ClassifyPageTest, AnInactiveProfileNeverWinsNorCountsAsFound) {
   EXPECT_EQ(printed.verdict, "Image [p] classified as [Other] with confidence [60.00] ");
 }
 
-TEST(ClassifyPageTest, AProfileWithoutBubblesEndsTheVisitAndLaterOnesScoreNothing) {
+TEST(ClassifyPageTest, AProfileWithoutBubblesIsPassedOver) {
   Profile a = MakeProfile("A", Row(5, 100, "a"));
   Profile empty = MakeProfile("Empty", {});
   Profile c = MakeProfile("C", Row(5, 250, "c"));
+  Profile wrongCount = MakeProfile("WrongCount", {});
+  wrongCount.Count = 4;  // no bubbles behind it
   BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
   Print(page, a, {0, 1, 2});
   Print(page, c, FirstOf(5));
   std::vector<ProfileMatch> matches;
-  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, empty, c}), matches).winner, 0);
-  EXPECT_EQ(matches[0].confidence, 60);
-  EXPECT_EQ(matches[2].testedCount, 0);
-  EXPECT_TRUE(matches[2].verariZhifts.empty());
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({a, empty, wrongCount, c}), matches).winner, 3);
+  EXPECT_EQ(matches[1].testedCount, 0);
+  EXPECT_EQ(matches[3].testedCount, 5);
+  EXPECT_EQ(matches[3].confidence, 100);
 
   const Classification emptyFirst = ClassifyPage(page, "p", SetOf({empty, c}), matches);
-  EXPECT_EQ(emptyFirst.winner, -1);
-  EXPECT_EQ(emptyFirst.verdict, "Image [p] unclassified");
+  EXPECT_EQ(emptyFirst.winner, 1);
+  EXPECT_EQ(emptyFirst.verdict, "Image [p] classified as [C] with confidence [100.00] ");
+  const Classification onlyEmpty = ClassifyPage(page, "p", SetOf({empty}), matches);
+  EXPECT_EQ(onlyEmpty.verdict, "Image [p] unclassified");
+}
+
+// Sheets that hold no form, against a profile whose form they are not.
+enum class Sheet { Blank, Bars, Black, MostlyBlack };
+struct SheetCase {
+  Sheet sheet;
+  const char* line;
+};
+class NothingToFindTest : public ::testing::TestWithParam<SheetCase> {};
+
+BilevelImage SheetOf(Sheet sheet) {
+  BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      bool ink = false;
+      switch (sheet) {
+        case Sheet::Blank:
+          break;
+        case Sheet::Bars:  // bars 40 pixels wide, 40 apart, across the page
+          ink = (y / 40) % 2 == 0;
+          break;
+        case Sheet::Black:
+          ink = true;
+          break;
+        case Sheet::MostlyBlack:  // a white strip down a fifth of the width
+          ink = x >= page.width / 5;
+          break;
+      }
+      if (ink) page.SetInk(x, y, true);
+    }
+  }
+  return page;
+}
+
+TEST_P(NothingToFindTest, IsUnclassifiedWithItsReason) {
+  const SheetCase& c = GetParam();
+  const ProfileSet set = SetOf({MakeProfile("Exam", Row(30, 80)), MakeProfile("B", Row(5, 250))});
+  std::vector<ProfileMatch> matches;
+  const Classification classification = ClassifyPage(SheetOf(c.sheet), "p", set, matches);
+  EXPECT_EQ(classification.winner, -1);
+  EXPECT_EQ(classification.verdict, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, NothingToFindTest,
+    ::testing::Values(
+        SheetCase{Sheet::Blank, "Image [p] unclassified"},
+        SheetCase{Sheet::Bars, "Image [p] unclassified"},  // half ink: no ring stands out
+        SheetCase{Sheet::Black,
+                  "Image [p] unclassified: 100 % of the page is ink, no form is that dark"},
+        SheetCase{Sheet::MostlyBlack,
+                  "Image [p] unclassified: 80 % of the page is ink, no form is that dark"}));
+
+TEST(ClassifyPageTest, ARingCountsOnlyWhereItStandsOutFromThePaperAroundIt) {
+  const Profile profile = MakeProfile("Exam", Row(10));
+  BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
+  Print(page, profile, FirstOf(10));
+  // A heavy border around three of them: the band outside the ring is ink.
+  for (int j : {0, 1, 2}) {
+    const auto at = drawn::ExpectedAt(profile.Verariz[static_cast<std::size_t>(j)], kHeight);
+    for (int radius = 13; radius <= 15; ++radius) drawn::DrawCircle(page, at.x, at.y, radius);
+  }
+  std::vector<ProfileMatch> matches;
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
+  EXPECT_EQ(matches[0].matchedCount, 7);
+  EXPECT_FALSE(matches[0].found[0]);
+  EXPECT_TRUE(matches[0].found[3]);
+}
+
+TEST(ClassifyPageTest, ANeighbourTouchingTheBandDoesNotHideARing) {
+  // Bubbles 24 pixels apart: each one's ring lies in the band of the next.
+  std::vector<OmrBubble> bubbles;
+  for (int j = 0; j < 10; ++j)
+    bubbles.push_back(Bubble("Q" + std::to_string(j), 60 + 24 * j, 100, 10));
+  const Profile profile = MakeProfile("Close", bubbles);
+  BilevelImage page = BilevelImage::Blank(900, kHeight, 300, 300);
+  Print(page, profile, FirstOf(10));
+  std::vector<ProfileMatch> matches;
+  EXPECT_EQ(ClassifyPage(page, "p", SetOf({profile}), matches).winner, 0);
+  EXPECT_EQ(matches[0].confidence, 100);
+}
+
+// A thin outline (1.5 pixels) on a 150 dpi scan of a 200 dpi form: the
+// radius 14 x 0.75 = 10.5 rounds to 10, where the ring holds too little ink,
+// while radius 11 holds enough.
+TEST(ClassifyPageTest, AThinOutlineAtASmallerScaleIsFoundAtTheNextRadius) {
+  std::vector<OmrBubble> bubbles;
+  for (int j = 0; j < 12; ++j) {
+    bubbles.push_back(
+        Bubble("Q" + std::to_string(j), 102 + (j % 6) * 160, 100 + (j / 6) * 160, 14));
+  }
+  const Profile profile = MakeProfile("Thin", bubbles, 200);
+  BilevelImage page = BilevelImage::Blank(900, 500, 150, 150);
+  for (const OmrBubble& b : profile.Verariz) {
+    drawn::DrawRing(page, b.L * 0.75, page.height - b.T * 0.75, b.R * 0.75, 1.5);
+  }
+  const ExpectedCircle circle =
+      ExpectedCircleOf(profile.Verariz[0], ScaleOf(page, profile), page.height);
+  ASSERT_EQ(circle.r, 10);
+  EXPECT_FALSE(circle.wholeRadius);
+  EXPECT_FALSE(RingFound(RingCount(circle.cx, circle.cy, 10, page), circle.ringLength));
+  std::vector<ProfileMatch> matches;
+  const Classification classification = ClassifyPage(page, "p", SetOf({profile}), matches);
+  EXPECT_EQ(classification.winner, 0) << classification.verdict;
+  EXPECT_EQ(matches[0].confidence, 100);
 }
 
 TEST(ClassifyPageTest, ACountBeyondTheBubblesSamplesOnlyTheBubblesPresent) {

@@ -63,6 +63,21 @@ TEST_F(ResultFolder, WritesTheResultDocumentExactly) {
   EXPECT_EQ(Read(path), kExamText);
 }
 
+TEST_F(ResultFolder, APageThatFailedTheFitCheckCarriesCheckAndStillValidates) {
+  const std::string path = PathOf("a.xml");
+  FormResult result = ExamResult();
+  result.check = "fit";
+  ASSERT_TRUE(WriteFormResult(path, result));
+  std::string expected = kExamText;
+  expected.replace(expected.find('>'), 1, " Check=\"fit\">");
+  EXPECT_EQ(Read(path), expected);
+  pugi::xml_document document;
+  const auto root = LoadResultDocument(path, document);
+  ASSERT_TRUE(root) << root.error();
+  EXPECT_STREQ(root->attribute("Check").value(), "fit");
+  EXPECT_EQ(MarkStates(*root).at("Q1A"), "1");
+}
+
 TEST_F(ResultFolder, ReadsBackWhatItWrote) {
   const std::string path = PathOf("a.xml");
   ASSERT_TRUE(WriteFormResult(path, ExamResult()));

@@ -78,6 +78,7 @@ TEST_P(PencilDarkness, ReadsFilledFromAboutHalfwayToThePrint) {
   const PageReading reading = ReadPage(page->image, page->name, AnswerSheet(), ReadOptions{50});
 
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_FALSE(reading.FitFailed()) << reading.notes.front();
   ASSERT_EQ(reading.marks.size(), layout.bubbles.size());
   for (std::size_t i = 0; i < reading.marks.size(); ++i) {
     const bool pencilled = render.filled.count(static_cast<int>(i)) != 0;

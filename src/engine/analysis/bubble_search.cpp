@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_contrast.h"
 #include "engine/analysis/ring_count.h"
 
 namespace markwise {
@@ -131,6 +132,11 @@ ExpectedCircle ExpectedCircleOf(const OmrBubble& bubble, PageScale scale, std::i
   circle.cy = std::max(0, PagePosition(pageHeight - ScaledProduct(bubble.T, scale.y)));
   circle.r = RoundToInt16(ScaledProduct(bubble.R, scale.x));
   circle.ringLength = SearchedRingLength(bubble, circle.r, scale.x);
+  if (bubble.B == 0 && ScaledProduct(bubble.R, scale.x) != static_cast<double>(circle.r)) {
+    circle.wholeRadius = false;
+    circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, scale.x);
+    circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, scale.x);
+  }
   return circle;
 }
 
@@ -169,6 +175,39 @@ std::vector<Shift> RingWalk(std::int32_t range) {
 BubbleSearch::BubbleSearch(const BilevelImage& page) : page_(page), walk_(SearchWalk()) {}
 
 std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
+  return Find(circle, LazyNearby());
+}
+
+std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle,
+                                        const std::vector<NearbyDisc>& nearby) {
+  return Find(circle, LazyNearby(nearby));
+}
+
+std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle, const LazyNearby& nearby) {
+  if (const auto shift = FindAtRadius(circle, nearby)) return shift;
+  if (circle.wholeRadius) return std::nullopt;
+  std::optional<Shift> best;
+  for (const std::int32_t step : {-1, 1}) {
+    ExpectedCircle other = circle;
+    other.r = circle.r + step;
+    other.ringLength = step < 0 ? circle.lowerRingLength : circle.upperRingLength;
+    if (other.r < 1) continue;
+    const auto shift = FindAtRadius(other, nearby);
+    if (!shift) continue;
+    const auto ring = [](Shift s) { return std::max(std::abs(s.x), std::abs(s.y)); };
+    if (!best || ring(*shift) < ring(*best)) best = shift;
+  }
+  return best;
+}
+
+bool BubbleSearch::RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
+                          const LazyNearby& nearby) const {
+  return RingFound(RingCount(x, y, circle.r, page_), circle.ringLength) &&
+         RingStandsOut(page_, x, y, circle.r, nearby.Discs());
+}
+
+std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
+                                                const LazyNearby& nearby) {
   if (circle.ringLength <= 0) return std::nullopt;
   const std::int32_t r = circle.r;
   const std::int32_t minCount = MinFoundCount(circle.ringLength);
@@ -178,8 +217,8 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
     return std::nullopt;
   }
   // The expected place first: a page that fits its profile costs one count.
-  if (RingFound(RingCount(circle.cx, circle.cy, r, page_), circle.ringLength)) return Shift{};
-  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle);
+  if (RingAt(circle.cx, circle.cy, circle, nearby)) return Shift{};
+  if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle, nearby);
   BuildInkTable(circle.cx, circle.cy, kSearchRange + r);
   const RingSectors& ring = SectorsFor(r);
   MarkLiveBlocks(circle, ring, minCount);
@@ -194,7 +233,7 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle) {
     // Only a square that the page does not clip holds the ring as tabulated.
     const bool whole = x0 == x - r && x1 == x + r && y0 == y - r && y1 == y + r;
     if (whole && !SectorsCanReach(ring, x, y, minCount)) continue;
-    if (RingFound(RingCount(x, y, r, page_), circle.ringLength)) return offset;
+    if (RingAt(x, y, circle, nearby)) return offset;
   }
   return std::nullopt;
 }
@@ -229,12 +268,11 @@ void BubbleSearch::MarkLiveBlocks(const ExpectedCircle& circle, const RingSector
   }
 }
 
-std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle) const {
+std::optional<Shift> BubbleSearch::FindPlain(const ExpectedCircle& circle,
+                                             const LazyNearby& nearby) const {
   for (std::size_t i = 1; i < walk_.size(); ++i) {
     const Shift offset = walk_[i];
-    const std::int32_t count =
-        RingCount(circle.cx + offset.x, circle.cy + offset.y, circle.r, page_);
-    if (RingFound(count, circle.ringLength)) return offset;
+    if (RingAt(circle.cx + offset.x, circle.cy + offset.y, circle, nearby)) return offset;
   }
   return std::nullopt;
 }

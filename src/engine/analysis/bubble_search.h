@@ -39,10 +39,16 @@ struct ExpectedCircle {
   std::int32_t cy = 0;  // grid row, counted from the bottom
   std::int32_t r = 0;
   std::int16_t ringLength = 0;  // outline pixels of a whole circle of radius r
+  // False where the scaled radius lies between two whole ones: a thin outline
+  // may then fall on the radius next to r, and r - 1 and r + 1 are tried with
+  // their own ring lengths when r finds nothing.
+  bool wholeRadius = true;
+  std::int16_t lowerRingLength = 0, upperRingLength = 0;
 };
 
 // cx = round(L x scaleX), cy = max(0, round(height - T x scaleY)),
-// r = round(R x scaleX), and the ring length of that radius.
+// r = round(R x scaleX), and the ring length of that radius (and of its two
+// neighbours when R x scaleX is not whole).
 ExpectedCircle ExpectedCircleOf(const OmrBubble& bubble, PageScale scale, std::int32_t pageHeight);
 
 // The outline length to compare a ring count of radius r with. The length
@@ -68,16 +74,25 @@ struct BubbleSearchSector {
   std::int32_t pixels;
 };
 
+struct NearbyDisc;
+class LazyNearby;
+
 // Looks for bubble circles on one page. The first offset of the ring walk
-// whose ring count reaches the ratio wins. Offsets whose square cannot hold
+// whose ring count reaches the ratio, and whose ring stands out from the paper
+// around it (RingStandsOut), wins. Offsets whose square cannot hold
 // enough ink are passed over without a ring count: most of a form is white
 // paper, and a circle that is not there would otherwise cost 2 626 counts.
 class BubbleSearch {
  public:
   explicit BubbleSearch(const BilevelImage& page);
 
-  // The shift at which the circle was found, or nothing.
+  // The shift at which the circle was found, or nothing. `nearby`: the
+  // form's other bubbles close to this one, whose rings the band outside it
+  // leaves out. Where the radius is not whole and r finds nothing, the nearer
+  // of the places found with r - 1 and r + 1 (the smaller radius on a tie).
   std::optional<Shift> Find(const ExpectedCircle& circle);
+  std::optional<Shift> Find(const ExpectedCircle& circle, const std::vector<NearbyDisc>& nearby);
+  std::optional<Shift> Find(const ExpectedCircle& circle, const LazyNearby& nearby);
 
  private:
   // Ring pixels of one radius split by angle into sectors, each with the
@@ -97,7 +112,11 @@ class BubbleSearch {
     return static_cast<std::size_t>((offset + kSearchRange) / kBlockSize);
   }
 
-  std::optional<Shift> FindPlain(const ExpectedCircle& circle) const;
+  std::optional<Shift> FindAtRadius(const ExpectedCircle& circle, const LazyNearby& nearby);
+  std::optional<Shift> FindPlain(const ExpectedCircle& circle, const LazyNearby& nearby) const;
+  // The ring of radius r at (x, y) reaches the ratio and stands out.
+  bool RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
+              const LazyNearby& nearby) const;
   // Ink of the page within `reach` of (cx, cy), in either direction.
   std::int32_t InkNear(std::int32_t cx, std::int32_t cy, std::int32_t reach) const;
   // Tabulates that ink for boxes of any size; the page must reach that close.

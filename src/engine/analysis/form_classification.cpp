@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <locale>
+#include <optional>
 
 #include "engine/analysis/bubble_search.h"
+#include "engine/analysis/fit_check.h"
+#include "engine/analysis/ink_coverage.h"
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_contrast.h"
+#include "engine/analysis/shift_refinement.h"
 
 namespace markwise {
 
@@ -18,7 +23,7 @@ bool SearchSamples(const BilevelImage& page, const Profile& profile, BubbleSearc
   for (const std::int32_t j : SampledBubbles(profile)) {
     const auto index = static_cast<std::size_t>(j);
     const auto circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
-    if (const auto shift = search.Find(circle)) {
+    if (const auto shift = search.Find(circle, LazyNearby(profile, index, scale))) {
       ++match.matchedCount;
       match.verariZhifts[index] = *shift;
       match.found[index] = true;
@@ -32,18 +37,66 @@ bool SearchSamples(const BilevelImage& page, const Profile& profile, BubbleSearc
 struct Winner {
   std::size_t index = 0;
   std::int16_t best = 0;
+  // Another profile of a different layout that scores and fits as well.
+  std::optional<std::size_t> tiedWith;
 };
 
-// The highest score among the active profiles with bubbles; ties keep the
-// earlier profile.
-Winner ChooseWinner(const ProfileSet& profiles, const std::vector<ProfileMatch>& matches) {
+bool Competes(const Profile& profile) {
+  return profile.Active && UsableBubbleCount(profile) > 0;
+}
+
+// How the whole of a profile fits the page once its samples are refined,
+// without touching the match the classification keeps.
+FitCheck FitAfterRefinement(const BilevelImage& page, const Profile& profile,
+                            const ProfileMatch& match) {
+  ProfileMatch refined = match;
+  RefineShifts(page, profile, refined);
+  return CheckFit(page, profile, refined.verariZhifts);
+}
+
+// Of profiles with the same winning score, the one whose bubbles fit the page
+// best wins; profiles of the same layout cannot be told apart, and the earlier
+// one stays. Otherwise a tie in the fit too is no decision.
+void BreakTie(const BilevelImage& page, const ProfileSet& profiles,
+              const std::vector<ProfileMatch>& matches, Winner& winner) {
+  std::optional<FitCheck> bestFit;
+  for (std::size_t p = winner.index; p < profiles.profiles.size(); ++p) {
+    const Profile& profile = profiles.profiles[p];
+    if (!Competes(profile) || MatchScore(matches[p]) != winner.best) continue;
+    if (p != winner.index && SameLayout(profile, profiles.profiles[winner.index])) continue;
+    if (!bestFit) {
+      bestFit = FitAfterRefinement(page, profiles.profiles[winner.index], matches[winner.index]);
+    }
+    if (p == winner.index) continue;
+    const FitCheck fit = FitAfterRefinement(page, profile, matches[p]);
+    if (BetterFit(fit, *bestFit)) {
+      winner.index = p;
+      winner.tiedWith.reset();
+      bestFit = fit;
+    } else if (EqualFit(fit, *bestFit) && !winner.tiedWith) {
+      winner.tiedWith = p;
+    }
+  }
+}
+
+// The highest score among the active profiles with bubbles; a tie above 50 is
+// broken by the fit, a tie at 50 or below keeps the earlier profile.
+Winner ChooseWinner(const BilevelImage& page, const ProfileSet& profiles,
+                    const std::vector<ProfileMatch>& matches) {
   Winner winner;
+  bool tied = false;
   for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
     const Profile& profile = profiles.profiles[p];
-    if (profile.Count <= 0 || !profile.Active) continue;
+    if (!Competes(profile)) continue;
     const std::int16_t score = MatchScore(matches[p]);
-    if (score > winner.best) winner = {p, score};
+    if (score > winner.best) {
+      winner = {p, score, std::nullopt};
+      tied = false;
+    } else if (score == winner.best && score > 0) {
+      tied = true;
+    }
   }
+  if (tied && winner.best > 50) BreakTie(page, profiles, matches, winner);
   return winner;
 }
 
@@ -83,26 +136,38 @@ std::string ConfidenceText(std::int16_t confidence) {
 Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
                             const ProfileSet& profiles, std::vector<ProfileMatch>& matches) {
   matches.assign(profiles.profiles.size(), ProfileMatch{});
+  for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
+    const auto size =
+        static_cast<std::size_t>(std::max<std::int16_t>(0, profiles.profiles[p].Count));
+    matches[p].verariZhifts.assign(size, Shift{});
+    matches[p].found.assign(size, false);
+  }
+  const std::string image = "Image [" + std::string(pageName) + "] ";
+  if (IsMostlyInk(page)) {
+    return {-1, image + "unclassified: " + std::to_string(InkPercent(page)) +
+                    " % of the page is ink, no form is that dark"};
+  }
+
   BubbleSearch search(page);
   bool anyFound = false;
   for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
     const Profile& profile = profiles.profiles[p];
-    ProfileMatch& match = matches[p];
-    const auto size = static_cast<std::size_t>(std::max<std::int16_t>(0, profile.Count));
-    match.verariZhifts.assign(size, Shift{});
-    match.found.assign(size, false);
-    if (profile.Count == 0) break;
-    if (profile.Active && SearchSamples(page, profile, search, match)) anyFound = true;
+    // A profile without bubbles has nothing to look for; the others still do.
+    if (!Competes(profile)) continue;
+    if (SearchSamples(page, profile, search, matches[p])) anyFound = true;
   }
 
-  const std::string image = "Image [" + std::string(pageName) + "] ";
   if (!anyFound) {
     return {-1, image + "unclassified"};
   }
-  const Winner winner = ChooseWinner(profiles, matches);
+  const Winner winner = ChooseWinner(page, profiles, matches);
   matches[winner.index].confidence = winner.best;
   const std::string& name = profiles.profiles[winner.index].Name;
   const std::string confidence = ConfidenceText(winner.best);
+  if (winner.tiedWith) {
+    return {-1, image + "unclassified: tie between [" + name + "] and [" +
+                    profiles.profiles[*winner.tiedWith].Name + "]"};
+  }
   if (winner.best > 50) {
     return {static_cast<std::int16_t>(winner.index),
             image + "classified as [" + name + "] with confidence [" + confidence + "] "};

@@ -48,8 +48,12 @@ struct Classification {
 };
 
 // Decides which active profile the page is an instance of. Rebuilds
-// `matches` (one per profile, parallel to the set). A profile with Count 0
-// ends the visit; profiles after it score 0.
+// `matches` (one per profile, parallel to the set). A profile without bubbles
+// is passed over. A page more than half covered in ink is no form and is
+// unclassified with that reason. Of profiles tied for the best score above
+// 50, the one whose bubbles fit the page best after refinement wins (the
+// earlier of two with the same layout); a tie in the fit as well leaves the
+// page unclassified with "tie between [a] and [b]".
 Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
                             const ProfileSet& profiles, std::vector<ProfileMatch>& matches);
 

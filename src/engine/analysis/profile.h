@@ -39,6 +39,11 @@ struct Profile {
   std::vector<std::string> questionNotes;
 };
 
+// Two profiles describe the same form: the same resolution and the same
+// bubbles (place and size, in order) as far as recognition uses them. Pages
+// cannot tell such profiles apart.
+bool SameLayout(const Profile& a, const Profile& b);
+
 struct ProfileSet {
   std::vector<Profile> profiles;  // in the order of the folder listing
   std::int16_t ProfileCount = 0;

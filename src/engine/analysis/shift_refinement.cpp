@@ -6,6 +6,7 @@
 
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_contrast.h"
 
 namespace markwise {
 
@@ -104,7 +105,8 @@ std::vector<FoundCircle> FoundCircles(const BilevelImage& page, const Profile& p
     ExpectedCircle circle = ExpectedCircleOf(bubble, scale, page.height);
     circle.cx += from.x;
     circle.cy += from.y;
-    if (const auto shift = search.Find(circle)) {
+    if (const auto shift =
+            search.Find(circle, LazyNearby(profile, static_cast<std::size_t>(j), scale))) {
       circles.push_back(CircleOf(bubble, {static_cast<std::int16_t>(from.x + shift->x),
                                           static_cast<std::int16_t>(from.y + shift->y)}));
     }

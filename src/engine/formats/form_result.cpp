@@ -165,6 +165,7 @@ std::string FormatFormResult(const FormResult& result) {
   if (result.rotation != 0) {
     root.append_attribute("Rotation").set_value(std::to_string(result.rotation).c_str());
   }
+  if (!result.check.empty()) root.append_attribute("Check").set_value(result.check.c_str());
   pugi::xml_node omrs = root.append_child("OMRs");
   omrs.append_attribute("Count").set_value(std::to_string(result.count).c_str());
   for (const FormMark& mark : result.marks) {

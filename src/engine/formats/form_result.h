@@ -40,6 +40,10 @@ struct FormResult {
   // upright, for a page fed turned; 0 otherwise. The shifts are in the page
   // so turned.
   std::int32_t rotation = 0;
+  // "fit" when the page's bubbles did not fit the form well enough for the
+  // reading to be taken as a plain success; written as the root's Check
+  // attribute only when set, which readers that do not know it ignore.
+  std::string check;
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
@@ -68,7 +72,8 @@ std::string FillText(std::int32_t fillTenths);
 std::optional<std::int32_t> ParseFill(std::string_view text);
 
 // The result document: Markwise (Profile, Image, Reviewed, Confidence,
-// Flags when not empty, and Rotation for a turned page) > OMRs (Count) > one
+// Flags when not empty, Rotation for a turned page and Check when set) >
+// OMRs (Count) > one
 // empty OMR (Name, Shift, Checked, and Fill when known) per mark; no XML
 // declaration, no whitespace between elements.
 std::string FormatFormResult(const FormResult& result);

@@ -1,59 +1,18 @@
 #include "engine/pipeline/page_reading.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <optional>
 #include <utility>
 
-#include "engine/analysis/bubble_search.h"
 #include "engine/analysis/registered_classification.h"
-#include "engine/analysis/ring_count.h"
 #include "engine/analysis/shift_refinement.h"
 
 namespace markwise {
 
 namespace {
 
-// Whether the plain search placed the winner soundly. Every sampled circle
-// it found lies within 2 pixels of where the refined shifts put it (circles
-// caught at random do not lie on one plane with the others), and nine in
-// ten of ten bubbles spread over the form, mostly not sampled, show their
-// ring within 2 pixels of their refined place (samples that all caught the
-// same foreign print beside them agree with each other). The fit check over
-// all bubbles takes this one's place at this call site.
-bool PlacedSoundly(const BilevelImage& page, const Profile& profile, const ProfileMatch& measured,
-                   const ProfileMatch& refined) {
-  for (const std::int32_t j : SampledBubbles(profile)) {
-    const auto index = static_cast<std::size_t>(j);
-    if (index >= measured.found.size() || !measured.found[index]) continue;
-    const Shift a = measured.verariZhifts[index], b = refined.verariZhifts[index];
-    if (std::abs(a.x - b.x) > 2 || std::abs(a.y - b.y) > 2) return false;
-  }
-  const std::int32_t usable = UsableBubbleCount(profile);
-  const PageScale scale = ScaleOf(page, profile);
-  const std::int32_t checked = std::min(10, usable);
-  std::int32_t placed = 0;
-  for (std::int32_t k = 0; k < checked; ++k) {
-    // Off the sampling stride, so that the bubbles checked fall in other
-    // columns than the samples.
-    const auto index = static_cast<std::size_t>((k * usable / checked + k % 3) % usable);
-    const Shift shift = refined.verariZhifts[index];
-    const ExpectedCircle circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
-    bool found = false;
-    for (std::int32_t dy = -2; dy <= 2 && !found; ++dy) {
-      for (std::int32_t dx = -2; dx <= 2 && !found; ++dx) {
-        found =
-            RingFound(RingCount(circle.cx + shift.x + dx, circle.cy + shift.y + dy, circle.r, page),
-                      circle.ringLength);
-      }
-    }
-    placed += found ? 1 : 0;
-  }
-  return 10 * placed >= 9 * checked;
-}
-
-// Refines the winner's shifts and reads its bubbles, on the page turned
-// upright when it was found turned.
+// Refines the winner's shifts, reads its bubbles and checks that all of
+// them fit, on the page turned upright when it was found turned.
 void ReadWinner(const BilevelImage& page, const ProfileSet& profiles, const ReadOptions& options,
                 PageReading& reading) {
   const auto winner = static_cast<std::size_t>(reading.classification.winner);
@@ -62,6 +21,15 @@ void ReadWinner(const BilevelImage& page, const ProfileSet& profiles, const Read
   const BilevelImage& upright = reading.ReadOn(page);
   RefineShifts(upright, profile, match);
   reading.marks = ReadMarks(upright, profile, match, options.fillThreshold);
+  reading.fit = CheckFit(upright, profile, match.verariZhifts);
+}
+
+// Of a plain reading whose fit failed and a registered one, the one whose
+// bubbles fit better; the plain one when they fit alike.
+bool RegisteredFitsBetter(const PageReading& registered, const PageReading& plain) {
+  if (!plain.Classified() || !plain.fit) return true;
+  if (!registered.fit) return false;
+  return !registered.FitFailed() || BetterFit(*registered.fit, *plain.fit);
 }
 
 // The reading of the page where the forms were found on it, when one was.
@@ -85,21 +53,44 @@ PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
                      const ProfileSet& profiles, const ReadOptions& options) {
   PageReading reading;
   reading.classification = ClassifyPage(page, pageName, profiles, reading.matches);
-  bool sound = false;
   if (reading.Classified()) {
-    const auto winner = static_cast<std::size_t>(reading.classification.winner);
-    const ProfileMatch measured = reading.matches[winner];
     ReadWinner(page, profiles, options, reading);
-    sound = PlacedSoundly(page, profiles.profiles[winner], measured, reading.matches[winner]);
+    if (!reading.FitFailed()) return reading;
   }
   // The form is looked for across the whole page when the search around the
-  // profile's places found none or placed it unsoundly; a page that cannot
-  // be placed either keeps its plain verdict.
-  if (sound) return reading;
-  if (std::optional<PageReading> registered = Register(page, pageName, profiles, options)) {
-    return std::move(*registered);
+  // profile's places found none or placed it so that its bubbles do not fit;
+  // a page that cannot be placed better keeps its plain reading.
+  std::optional<PageReading> registered = Register(page, pageName, profiles, options);
+  if (registered && RegisteredFitsBetter(*registered, reading)) reading = std::move(*registered);
+  if (reading.FitFailed()) {
+    const auto winner = static_cast<std::size_t>(reading.classification.winner);
+    reading.notes.push_back(FitFailureLine(pageName, profiles.profiles[winner].Name, *reading.fit));
   }
   return reading;
+}
+
+namespace {
+
+// One decimal, the point always a point: log lines are read by people and
+// compared by tests alike.
+std::string OneDecimal(double value) {
+  const auto tenths = static_cast<long long>(std::llround(value * 10.0));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+}  // namespace
+
+std::string FitFailureLine(std::string_view pageName, const std::string& profileName,
+                           const FitCheck& fit) {
+  return "Image [" + std::string(pageName) + "] fit check failed for [" + profileName +
+         "]: " + std::to_string(fit.found) + " of " + std::to_string(fit.bubbles) +
+         " bubbles found within " + OneDecimal(fit.tolerance) +
+         " px (90 % needed), median residual " + OneDecimal(fit.medianResidual) + " px (" +
+         OneDecimal(fit.residualLimit) + " px allowed)";
+}
+
+std::string ResultCheckOf(const PageReading& reading) {
+  return reading.FitFailed() ? "fit" : "";
 }
 
 std::vector<ReadMark> ReadPageAs(const BilevelImage& page, const Profile& profile,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/fit_check.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/profile.h"
@@ -28,8 +30,14 @@ struct PageReading {
   std::int32_t rotation = 0;
   BilevelImage upright;
   std::string placement;
+  // How all of the winner's bubbles fit the page after refinement.
+  std::optional<FitCheck> fit;
+  // Process-log lines that follow the verdict: why the fit check failed.
+  std::vector<std::string> notes;
 
   bool Classified() const { return classification.winner >= 0; }
+  // Read, but not to be taken as a plain success: the review lists it first.
+  bool FitFailed() const { return fit && !fit->passed; }
   const ProfileMatch& WinnerMatch() const {
     return matches[static_cast<std::size_t>(classification.winner)];
   }
@@ -42,8 +50,18 @@ struct PageReading {
 // Classifies the page against the active profiles and, when one wins, refines
 // its shifts and reads its bubbles. A page the plain search leaves
 // unclassified is read where the forms are found on it (ClassifyRegistered).
+// its shifts, reads its bubbles and checks that all of them fit the page.
 PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
                      const ProfileSet& profiles, const ReadOptions& options);
+
+// "Image [{page}] fit check failed for [{profile}]: 41 of 50 bubbles found
+// within 2 px (90 % needed), median residual 0.5 px (1 px allowed)".
+std::string FitFailureLine(std::string_view pageName, const std::string& profileName,
+                           const FitCheck& fit);
+
+// The result file's Check value: "fit" for a page that failed the fit
+// check, empty otherwise.
+std::string ResultCheckOf(const PageReading& reading);
 
 // Reads the page as an instance of a known profile at the shifts of `match`
 // (a form under review, whose shifts come from its result): no classification

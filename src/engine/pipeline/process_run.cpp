@@ -217,8 +217,10 @@ void Run::Record(const Page& page, const PageReading& reading) {
   const Profile& profile = profiles_.profiles[winner];
   held.result = FormResultOf(profile, held.outName, reading.WinnerMatch(), reading.marks);
   held.result.rotation = reading.rotation;
-  held.result.flags = ResultFlags(held.result, profile,
-                                  {options_.fillThreshold, options_.unsureBand, false, false});
+  held.result.check = ResultCheckOf(reading);
+  held.result.flags =
+      ResultFlags(held.result, profile,
+                  {options_.fillThreshold, options_.unsureBand, false, reading.FitFailed()});
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
   const Expected<std::size_t> written =
       group_.Write(held.resultPath, FormatFormResult(held.result));
@@ -256,6 +258,7 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
       ReadPage(page->image, name, profiles_, ReadOptions{options_.fillThreshold});
   Hold(reading.classification.verdict);
   if (!reading.placement.empty()) Hold(reading.placement);
+  for (const std::string& note : reading.notes) Hold(note);
   const Profile* winner =
       reading.Classified()
           ? &profiles_.profiles[static_cast<std::size_t>(reading.classification.winner)]

@@ -94,6 +94,16 @@ Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreation
   const std::optional<DetectionOutcome> detected =
       DetectVerariz(current.ProfileFilePath, searchPage, context.verariZize, context.feedback);
   if (!detected) return Status::Failure("the blank form was refused");
+  if (detected->bubbles.empty()) {
+    // A profile without bubbles would match nothing. Where bubbles of other
+    // shapes can be added by hand, it is kept, inactive, for that.
+    const std::string reason =
+        "No bubbles found on " + fs::path(current.SourceImagePath).filename().string();
+    context.feedback.profileLog.Write(reason, true);
+    context.feedback.prompt.Ask(reason, "", PromptButtons::Ok);
+    if (!context.keepWithoutBubbles) return Status::Failure(reason);
+    ProfileElement(current).attribute("Active").set_value("0");
+  }
 
   if (Status appended =
           AppendOmrsText(current, FormatNewOmrs(detected->bubbles, detected->imageHeight));

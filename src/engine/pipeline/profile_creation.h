@@ -22,6 +22,9 @@ struct ProfileCreationContext {
   // will be, so that its bubbles are found where the run looks for them.
   InkThreshold threshold = InkThreshold::Auto();
   int blankPage = 1;  // the page of a PDF blank form, from 1
+  // A form on which no bubble was found still makes a profile, inactive,
+  // for bubbles added by hand; otherwise it is refused.
+  bool keepWithoutBubbles = false;
 };
 
 // Makes a profile from the blank form `current.SourceImagePath` and writes it
@@ -35,7 +38,9 @@ struct ProfileCreationContext {
 // Profile: {name}". A form that cannot be loaded or is refused by detection
 // writes no file; neither does a failed write, which is reported. A PDF blank
 // form is first rendered into a TIFF in ProfileImages (see
-// WritePdfBlankFormPage), which `current.SourceImagePath` then names.
+// WritePdfBlankFormPage), which `current.SourceImagePath` then names. A form
+// on which no bubble was found is logged and shown as "No bubbles found on
+// {image}" and refused, or, with keepWithoutBubbles, written inactive.
 Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreationContext& context);
 
 }  // namespace markwise

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/profile.h"
+
+namespace markwise {
+
+// Another bubble of the same form near a searched one: its centre relative to
+// the searched centre and its radius, in page pixels. It moves with the
+// searched circle, so one list serves every offset of a search.
+struct NearbyDisc {
+  std::int32_t dx = 0, dy = 0, r = 0;
+};
+
+// The bubbles of the profile whose rings could reach the band outside
+// bubble `index` (centres within R + R' + 6 scaled pixels), as placed on a
+// page of the given scale. Grid rows count upward, so dy = -(T' - T) x scaleY.
+std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, PageScale scale);
+
+// A bubble's neighbours, worked out the first time they are asked for: a
+// search finds its ring once or not at all, and most never ask.
+class LazyNearby {
+ public:
+  LazyNearby() : ready_(true) {}
+  explicit LazyNearby(std::vector<NearbyDisc> discs) : discs_(std::move(discs)), ready_(true) {}
+  LazyNearby(const Profile& profile, std::size_t index, PageScale scale)
+      : profile_(&profile), index_(index), scale_(scale) {}
+
+  const std::vector<NearbyDisc>& Discs() const {
+    if (!ready_) {
+      discs_ = NearbyDiscs(*profile_, index_, scale_);
+      ready_ = true;
+    }
+    return discs_;
+  }
+
+ private:
+  const Profile* profile_ = nullptr;
+  std::size_t index_ = 0;
+  PageScale scale_;
+  mutable std::vector<NearbyDisc> discs_;
+  mutable bool ready_ = false;
+};
+
+// Ink and pixels of the band just outside a ring of radius r: rounded
+// distances r + 2 to r + 4 from (cx, cy), leaving out pixels off the page and
+// those within r' + 1 of a nearby bubble's centre (its ring and what it holds).
+struct BandInk {
+  std::int32_t ink = 0;
+  std::int32_t pixels = 0;
+};
+BandInk OuterBandInk(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
+                     const std::vector<NearbyDisc>& nearby);
+
+// A printed ring stands out from the paper around it: at most 30 % of the
+// band outside it is ink. Solid ink, bars and dense print pass any ring test
+// but fail this one. A band wholly off the page or covered by neighbours
+// cannot object.
+bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
+                   const std::vector<NearbyDisc>& nearby);
+
+}  // namespace markwise
