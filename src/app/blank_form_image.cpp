@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/pipeline/blank_form_ink.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -28,27 +29,31 @@ std::optional<FREE_IMAGE_FORMAT> BlankFormFormatOf(std::string_view path) {
   return std::nullopt;
 }
 
-bool NeedsTwoColourCopy(std::string_view path) {
+bool NeedsTwoColourCopy(const std::string& path) {
   const std::optional<FREE_IMAGE_FORMAT> format = BlankFormFormatOf(path);
-  return format == FIF_JPEG || format == FIF_PNG;
+  if (format == FIF_JPEG || format == FIF_PNG) return true;
+  if (format != FIF_TIFF) return false;
+  // The header tells the depth; the pixels are not needed for it.
+  const FiBitmap header(FreeImage_Load(FIF_TIFF, path.c_str(), FIF_LOAD_NOPIXELS));
+  return header && (FreeImage_GetImageType(header.get()) != FIT_BITMAP ||
+                    FreeImage_GetBPP(header.get()) != 1);
 }
 
-Expected<FiBitmap> LoadTwoColourForm(const std::string& path, FREE_IMAGE_FORMAT format) {
+Expected<FiBitmap> LoadTwoColourForm(const std::string& path, FREE_IMAGE_FORMAT format,
+                                     InkThreshold threshold) {
   if (!FileExists(path)) return Expected<FiBitmap>::Failure("the image file does not exist");
   const FiBitmap loaded = LoadBoundedBitmap(path, format);
   if (!loaded) return Expected<FiBitmap>::Failure("the image cannot be read");
-  FiBitmap reduced = ThresholdToBilevel(loaded.get());
-  if (!reduced || !InvertBilevel(reduced.get())) {
-    return Expected<FiBitmap>::Failure("the image cannot be reduced to two colours");
-  }
+  FiBitmap reduced = TwoColourBlankForm(loaded.get(), format, threshold);
+  if (!reduced) return Expected<FiBitmap>::Failure("the image cannot be reduced to two colours");
   return reduced;
 }
 
-Status WriteTwoColourCopy(const std::string& path, FREE_IMAGE_FORMAT format,
+Status WriteTwoColourCopy(const std::string& path, FREE_IMAGE_FORMAT format, InkThreshold threshold,
                           const std::string& copyPath) {
   std::error_code error;
   std::filesystem::remove(copyPath, error);
-  const Expected<FiBitmap> page = LoadTwoColourForm(path, format);
+  const Expected<FiBitmap> page = LoadTwoColourForm(path, format, threshold);
   if (!page) return Status::Failure(page.error());
   if (!SaveGroup4Tiff(page->get(), copyPath)) {
     return Status::Failure("the display copy " + copyPath + " cannot be written");

@@ -8,6 +8,7 @@
 
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/expected.h"
+#include "engine/analysis/ink_threshold.h"
 
 namespace markwise {
 
@@ -19,17 +20,20 @@ namespace markwise {
 // TIFF, JPG as JPEG, PNG as PNG; none for any other extension.
 std::optional<FREE_IMAGE_FORMAT> BlankFormFormatOf(std::string_view path);
 
-// True for the JPEG and PNG forms, which are shown through a copy.
-bool NeedsTwoColourCopy(std::string_view path);
+// True for the JPEG and PNG forms and for grey or colour TIFF forms, which are
+// shown through a copy.
+bool NeedsTwoColourCopy(const std::string& path);
 
-// Loads a JPEG or PNG blank form reduced to one bit at luminance 128 and
-// inverted, so that ink is the set bit while the page still looks as it did.
-Expected<FiBitmap> LoadTwoColourForm(const std::string& path, FREE_IMAGE_FORMAT format);
+// Loads a blank form as two colours, ink as the set bit while the page still
+// looks as it did: a grey or colour form reduced by `threshold`, as its pages
+// are read.
+Expected<FiBitmap> LoadTwoColourForm(const std::string& path, FREE_IMAGE_FORMAT format,
+                                     InkThreshold threshold);
 
 // Writes that two-colour page to copyPath as a TIFF with CCITT Group 4
 // compression. A copy left by an earlier call is removed first, so a failure
 // never leaves another form's page under that name.
-Status WriteTwoColourCopy(const std::string& path, FREE_IMAGE_FORMAT format,
+Status WriteTwoColourCopy(const std::string& path, FREE_IMAGE_FORMAT format, InkThreshold threshold,
                           const std::string& copyPath);
 
 // A white one-bit page, letter size at 100 dpi, standing in for an image that

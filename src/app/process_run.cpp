@@ -170,6 +170,7 @@ RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {
   PrepareWindow(window);
   RunOptions options;
   options.fillThreshold = window.settings.FillThreshold;
+  options.unsureBand = window.settings.UnsureBand;
   options.threshold = window.settings.Threshold;
   options.single = window.settings.ProcessSingle;
   options.seconds = hooks.seconds;

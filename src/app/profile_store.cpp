@@ -41,8 +41,8 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, error);
 }
 
-// The file the page view shows for the profile's image: JPEG and PNG forms
-// through their two-colour copy, others as they are. An image that cannot be
+// The file the page view shows for the profile's image: JPEG, PNG and grey or
+// colour TIFF forms through their two-colour copy, others as they are. An image that cannot be
 // shown is logged; the view is then given its path and shows nothing.
 std::string ShownImageOf(MainWindow& window, const std::string& image) {
   if (!FileExists(image)) {
@@ -51,7 +51,8 @@ std::string ShownImageOf(MainWindow& window, const std::string& image) {
   }
   if (!NeedsTwoColourCopy(image)) return image;
   std::string copy = window.folders.Temp + std::string(kTiffDisplayCopy);
-  const Status written = WriteTwoColourCopy(image, *BlankFormFormatOf(image), copy);
+  const Status written =
+      WriteTwoColourCopy(image, *BlankFormFormatOf(image), window.settings.Threshold, copy);
   if (!written) {
     window.profileLog.Write("Profile image not shown: " + image + ": " + written.error(), true);
     return image;
@@ -192,7 +193,7 @@ bool CreateProfile(MainWindow& window) {
   DetectionFeedback feedback{screen.StatusBar1, screen.ProgressBar1, screen.MsgBox,
                              window.profileLog};
   const ProfileCreationContext context{window.folders, window.settings.VerariZize, feedback,
-                                       screen.ImgEdit1};
+                                       screen.ImgEdit1, window.settings.Threshold};
   if (!CreateProfileFromBlankForm(profile, context)) {
     profile.document.reset();
     LeaveNoProfileOpen(window);

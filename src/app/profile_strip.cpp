@@ -49,13 +49,13 @@ Expected<FiBitmap> LoadFirstTiffPage(const std::string& image, const std::string
   return std::move(page.bitmap);
 }
 
-Expected<FiBitmap> LoadStripPage(const std::string& image, const WorkFolders& folders) {
+Expected<FiBitmap> LoadStripPage(const std::string& image, const MainWindow& window) {
   const std::optional<FREE_IMAGE_FORMAT> format = BlankFormFormatOf(image);
   if (!format) return Expected<FiBitmap>::Failure("the image is not a TIF, JPG or PNG file");
-  if (*format == FIF_TIFF) {
-    return LoadFirstTiffPage(image, folders.Temp + std::string(kOtherDisplayCopy));
+  if (!NeedsTwoColourCopy(image)) {
+    return LoadFirstTiffPage(image, window.folders.Temp + std::string(kOtherDisplayCopy));
   }
-  return LoadTwoColourForm(image, *format);
+  return LoadTwoColourForm(image, *format, window.settings.Threshold);
 }
 
 // Writes the strip page of one profile to `pagePath`: its image's page, or a
@@ -69,7 +69,7 @@ bool WriteStripPage(MainWindow& window, const Profile& profile, const std::strin
   if (!image) {
     reason = "Profile image not shown: " + FileNameOf(file) + ": " + image.error();
   } else {
-    const Expected<FiBitmap> page = LoadStripPage(*image, window.folders);
+    const Expected<FiBitmap> page = LoadStripPage(*image, window);
     if (page && SaveGroup4Tiff(page->get(), pagePath)) return true;
     reason = "Profile image not shown: " + *image + ": " +
              (page ? "the page cannot be written to " + pagePath : page.error());

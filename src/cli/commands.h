@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/log_sink.h"
 #include "engine/storage/settings.h"
 
 namespace markwise::cli {
@@ -18,5 +19,14 @@ int ProcessCommand(const std::vector<std::string>& words, SettingsStore& setting
 int ProfilesCommand(const std::vector<std::string>& words, SettingsStore& settings);
 int ReviewCommand(const std::vector<std::string>& words, SettingsStore& settings);
 int DemoCommand(const std::vector<std::string>& words);
+int QuestionsCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int RethresholdCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int ExportCommand(const std::vector<std::string>& words, SettingsStore& settings);
+int KeyCommand(const std::vector<std::string>& words, SettingsStore& settings);
+
+// Proposes questions for the profile file at `path` from its bubbles, stores
+// them, prints the blocks taken and logs a line; false (said on stderr) when
+// the profile cannot be read or written.
+bool StoreQuestionProposal(const std::string& path, LogSink& log);
 
 }  // namespace markwise::cli

@@ -22,6 +22,10 @@ constexpr std::string_view kUsage =
     "  profiles        list the profiles with their state, bubble count and image\n"
     "  review          list the processed forms waiting for review\n"
     "  demo            make a working folder with a blank form and filled scans to try\n"
+    "  questions       print (or propose) how a profile groups its bubbles into questions\n"
+    "  rethreshold     decide the marks of unreviewed results again from their fills\n"
+    "  export          write the answers of the results as a CSV or XLSX table\n"
+    "  key             make a profile's answer key from a result marked as the key\n"
     "\n"
     "Run 'markwise-cli COMMAND --help' (or -h) for a command's options;\n"
     "'markwise-cli --version' prints the version.\n"
@@ -40,6 +44,10 @@ int RunCommand(const std::string& command, const std::vector<std::string>& words
   if (command == "profiles") return ProfilesCommand(words, settings);
   if (command == "review") return ReviewCommand(words, settings);
   if (command == "demo") return DemoCommand(words);
+  if (command == "questions") return QuestionsCommand(words, settings);
+  if (command == "rethreshold") return RethresholdCommand(words, settings);
+  if (command == "export") return ExportCommand(words, settings);
+  if (command == "key") return KeyCommand(words, settings);
   std::cerr << "markwise-cli: unknown command '" << command << "' (see markwise-cli --help)\n";
   return 2;
 }

@@ -160,6 +160,7 @@ int ProcessCommand(const std::vector<std::string>& words, SettingsStore& setting
   }
   RunOptions options;
   options.fillThreshold = session->settings.FillThreshold;
+  options.unsureBand = session->settings.UnsureBand;
   options.threshold = session->settings.Threshold;
   options.single = args->Has("single");
   RunLog log(*session->processFile, observer);

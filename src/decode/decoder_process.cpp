@@ -164,14 +164,17 @@ std::string DecoderProcess::Abandon(bool timedOut) {
 Status DecoderProcess::Send(int fd, const DecodeRequest& request) {
   // A decoder that ended between requests is only found out here: it is
   // started again once.
+  // How it ended says why: a decoder killed before it read the request is
+  // told from one that refuses it.
+  std::string ended;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (pid_ <= 0) {
       if (Status started = Start(); !started) return started;
     }
     if (SendRequest(socket_, request, fd)) return Status::Ok();
-    Abandon(false);
+    ended = Abandon(false);
   }
-  return Status::Failure("the image decoder does not take requests");
+  return Status::Failure("the image decoder does not take requests: " + ended);
 }
 
 Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::time_point deadline) {

@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -128,6 +129,57 @@ BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
     std::memcpy(image.bits.data(), bits, size);
   }
   return image;
+}
+
+namespace {
+
+// Rec. 601 luminance of a colour-map entry, times 1000.
+int Luminance(const RGBQUAD& colour) {
+  return colour.rgbRed * 299 + colour.rgbGreen * 587 + colour.rgbBlue * 114;
+}
+
+// 0, a resolution not stated, stays 0.
+unsigned DotsPerMetreFromDpi(std::int32_t dpi) {
+  return dpi > 0 ? static_cast<unsigned>(std::lround(dpi / 0.0254)) : 0U;
+}
+
+}  // namespace
+
+bool SetBitIsDarker(FIBITMAP* bitmap) {
+  const RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  return palette != nullptr && Luminance(palette[1]) < Luminance(palette[0]);
+}
+
+FiBitmap ToStandardDepth(FIBITMAP* bitmap) {
+  switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT16:
+      return FiBitmap(FreeImage_ConvertTo8Bits(bitmap));  // the high byte of each sample
+    case FIT_RGB16:
+      return FiBitmap(FreeImage_ConvertTo24Bits(bitmap));
+    case FIT_RGBA16:
+      return FiBitmap(FreeImage_ConvertTo32Bits(bitmap));
+    default:
+      return nullptr;
+  }
+}
+
+FiBitmap BitmapFromBilevel(const BilevelImage& image) {
+  FiBitmap bitmap(FreeImage_Allocate(image.width, image.height, 1));
+  if (!bitmap || image.empty()) return bitmap;
+  RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+  palette[0] = RGBQUAD{255, 255, 255, 0};
+  palette[1] = RGBQUAD{0, 0, 0, 0};
+  const auto line = static_cast<std::size_t>(FreeImage_GetPitch(bitmap.get()));
+  const std::size_t copied = std::min(line, static_cast<std::size_t>(image.pitch));
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    std::memcpy(
+        FreeImage_GetScanLine(bitmap.get(), y),
+        image.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pitch),
+        copied);
+  }
+  FreeImage_SetDotsPerMeterX(bitmap.get(), DotsPerMetreFromDpi(image.dpiX));
+  FreeImage_SetDotsPerMeterY(bitmap.get(), DotsPerMetreFromDpi(image.dpiY));
+  return bitmap;
 }
 
 }  // namespace markwise

@@ -71,4 +71,17 @@ bool SaveGroup4Tiff(FIBITMAP* bitmap, const std::string& path);
 // Copies a one-bit image's stored bits, size and resolution.
 BilevelImage BilevelFromBitmap(FIBITMAP* bitmap);
 
+// A one-bit image whose entry 1 is the darker of its two colours: its set bit
+// is already ink. Scanners write both orders, and a page read the wrong way
+// round is a negative whose every bubble reads filled.
+bool SetBitIsDarker(FIBITMAP* bitmap);
+
+// Sixteen-bit grey and colour samples as eight-bit grey or 24/32-bit colour,
+// which the thresholds take; null for floating-point or complex samples.
+FiBitmap ToStandardDepth(FIBITMAP* bitmap);
+
+// A one-bit image of the page's bits (ink set) and resolution, its colour map
+// white then black so that it shows ink as black; null when memory runs out.
+FiBitmap BitmapFromBilevel(const BilevelImage& image);
+
 }  // namespace markwise

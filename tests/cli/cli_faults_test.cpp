@@ -20,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
 #include "engine/formats/form_result.h"
 #include "engine/jpeg_bytes.h"
 #include "engine/storage/atomic_file.h"
@@ -38,40 +39,25 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-class CliFaults : public ::testing::Test {
+class CliFaults : public clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-cli-faults-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    markwise::clitest::MakeWorkFolder(work);
-    ASSERT_EQ(Tool(MARKWISE_FORMGEN, {"profile", "--layout", "1", "--dpi", "150", "--out",
-                                      (work / "Profiles" / "survey.bsp").string()}),
+    CliWorkFolder::SetUp();
+    ASSERT_EQ(Formgen({"profile", "--layout", "1", "--dpi", "150", "--out",
+                       (work / "Profiles" / "survey.bsp").string()}),
               0)
         << err;
-    ASSERT_EQ(Tool(MARKWISE_FORMGEN, {"batch", "--layout", "1", "--dpi", "150", "--pages", "1",
-                                      "--ext", "tif", "--out-dir", (root / "made").string()}),
+    ASSERT_EQ(Formgen({"batch", "--layout", "1", "--dpi", "150", "--pages", "1", "--ext", "tif",
+                       "--out-dir", (root / "made").string()}),
               0)
         << err;
     page = ReadText(root / "made" / "page0001.tif");
   }
   void TearDown() override {
     if (mounted) ::umount2(processOut().c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    CliWorkFolder::TearDown();
   }
 
-  int Tool(const char* program, std::vector<std::string> words, const fs::path& folder = {}) {
-    clitest::ToolRun run = clitest::RunTool(program, std::move(words), root, folder);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
-  int Run(std::vector<std::string> words, const fs::path& folder = {}) {
-    return Tool(MARKWISE_CLI, std::move(words), folder);
-  }
   int Process() { return Run({"process", "--workdir", work.string()}); }
 
   fs::path processIn() const { return work / "ProcessIn"; }
@@ -106,8 +92,7 @@ class CliFaults : public ::testing::Test {
     return hidden;
   }
 
-  fs::path root, work;
-  std::string page, out, err;
+  std::string page;
   bool mounted = false;
 };
 

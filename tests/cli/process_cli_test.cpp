@@ -23,6 +23,7 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
 #include "engine/formats/profile_file.h"
 #include "formgen/ground_truth.h"
 
@@ -70,31 +71,8 @@ using markwise::clitest::ReadText;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class ProcessCli : public ::testing::Test {
+class ProcessCli : public markwise::clitest::CliWorkFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-cli-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    // The user's own settings are never touched.
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    markwise::clitest::MakeWorkFolder(work);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  int Tool(const char* program, std::vector<std::string> words) {
-    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
-  int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
-  int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
-
   // A profile of each standard form, as the detector finds it on the blank
   // form. Returns the blank forms' truth.
   std::vector<fg::GroundTruth> MakeProfiles() {
@@ -144,9 +122,6 @@ class ProcessCli : public ::testing::Test {
       fs::copy_file(made / (std::string(stem) + ".truth"), root / (page + ".truth"));
     }
   }
-
-  fs::path root, work;
-  std::string out, err;
 };
 
 TEST_F(ProcessCli, ReadsEveryPageRightAndMovesItOn) {

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
 #include "engine/storage/folder_lock.h"
 
 namespace {
@@ -25,33 +26,22 @@ using markwise::clitest::ReadText;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class SharedFolder : public ::testing::Test {
+class SharedFolder : public markwise::clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-shared-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    markwise::clitest::MakeWorkFolder(work);
-    ASSERT_EQ(Tool(MARKWISE_FORMGEN, {"profile", "--layout", "1", "--out",
-                                      (work / "Profiles" / "survey.bsp").string()}),
-              0)
+    CliWorkFolder::SetUp();
+    ASSERT_EQ(
+        Formgen({"profile", "--layout", "1", "--out", (work / "Profiles" / "survey.bsp").string()}),
+        0)
         << err;
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    if (!elsewhere.empty()) fs::remove_all(elsewhere, ignored);
+    if (!elsewhere.empty()) {
+      std::error_code ignored;
+      fs::remove_all(elsewhere, ignored);
+    }
+    CliWorkFolder::TearDown();
   }
-
-  int Tool(const char* program, std::vector<std::string> words) {
-    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
-  int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
 
   // Filled survey pages "page0001.tif" ... in `folder`, each different.
   void MakePages(int pages, const fs::path& folder, int seed = 3) {
@@ -72,9 +62,7 @@ class SharedFolder : public ::testing::Test {
     return document.first_child().attribute("Image").value();
   }
 
-  fs::path root, work;
   fs::path elsewhere;  // ProcessOut's real place, on another file system
-  std::string out, err;
 };
 
 TEST_F(SharedFolder, AFolderInUseIsRefusedWithItsHolderAndNothingChanges) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,41 +13,24 @@
 
 #include <pugixml.hpp>
 
-#include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
+#include "engine/formats/profile_file.h"
+#include "formgen/ground_truth.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-class ThresholdCli : public ::testing::Test {
+class ThresholdCli : public markwise::clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-cli-ink-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    // The user's own settings are never touched.
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    markwise::clitest::MakeWorkFolder(work);
+    CliWorkFolder::SetUp();
     ASSERT_EQ(Formgen({"profile", "--layout", "0", "--out",
                        (work / "Profiles" / "answers.bsp").string()}),
               0)
         << err;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  int Tool(const char* program, std::vector<std::string> words) {
-    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
-  int Run(std::vector<std::string> words) { return Tool(MARKWISE_CLI, std::move(words)); }
-  int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
 
   // Bubbles 0 to 4 pencilled at darkness 0.45 on a grey scan: about 138,
   // where the print is about 24, so that the level 60 keeps the print and
@@ -76,9 +61,6 @@ class ThresholdCli : public ::testing::Test {
     settings.insert(section.size(), "Threshold=" + value + "\n");
     std::ofstream(root / "settings.ini", std::ios::trunc) << settings;
   }
-
-  fs::path root, work;
-  std::string out, err;
 };
 
 TEST_F(ThresholdCli, ReadTakesTheThresholdGivenOverTheStoredOne) {
@@ -118,6 +100,48 @@ TEST_F(ThresholdCli, ProcessTakesTheThresholdAndMovesABlankPageOn) {
     filled += mark.attribute("Checked").as_int();
   }
   EXPECT_EQ(filled, 5);
+}
+
+// A blank form scanned in grey, as the filled-in pages will be, gives the
+// profile of its one-bit print: every printed bubble found where it is, none
+// made up from texture or shading.
+TEST_F(ThresholdCli, GreyBlankFormsGiveTheProfileOfTheirPrint) {
+  struct BlankCase {
+    std::string file;
+    std::vector<std::string> scan;
+    std::string threshold;
+  };
+  const std::vector<BlankCase> cases = {
+      {"plain.tif", {}, "auto"},
+      {"lit.jpg", {"--texture", "--falloff", "0.3", "--bleed"}, "auto"},
+      {"soft.png", {"--blur", "0.8", "--texture"}, "auto"},
+      {"level.tif", {}, "128"},
+  };
+  for (const BlankCase& blank : cases) {
+    const fs::path image = root / blank.file;
+    const fs::path truthFile = root / (blank.file + ".truth");
+    std::vector<std::string> words = {"blank", "--layout",     "1",       "--grey",
+                                      "--out", image.string(), "--truth", truthFile.string()};
+    words.insert(words.end(), blank.scan.begin(), blank.scan.end());
+    ASSERT_EQ(Formgen(words), 0) << err;
+    const std::string name = fs::path(blank.file).stem().string();
+    ASSERT_EQ(Run({"create-profile", "--workdir", work.string(), "--image", image.string(),
+                   "--name", name, "--threshold", blank.threshold}),
+              0)
+        << blank.file << ": " << err;
+
+    const auto truth = markwise::formgen::ReadGroundTruth(truthFile.string());
+    const auto profile = markwise::ReadProfileFile((work / "Profiles" / (name + ".bsp")).string());
+    ASSERT_TRUE(truth && profile.ok()) << blank.file;
+    EXPECT_EQ(profile->Verariz.size(), truth->bubbles.size()) << blank.file;
+    for (const auto& printed : truth->bubbles) {
+      const bool found =
+          std::any_of(profile->Verariz.begin(), profile->Verariz.end(), [&](const auto& bubble) {
+            return std::abs(printed.x - bubble.L) <= 2 && std::abs(printed.y - bubble.T) <= 2;
+          });
+      EXPECT_TRUE(found) << blank.file << ": " << printed.name;
+    }
+  }
 }
 
 TEST_F(ThresholdCli, AThresholdThatIsNeitherAutoNorALevelIsMisuse) {

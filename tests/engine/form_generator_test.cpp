@@ -80,16 +80,16 @@ TEST_P(StandardLayoutTest, BubblesAreWellPlacedAndClearOfOtherInk) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, StandardLayoutTest,
                          ::testing::Values(LayoutCase{0, 200}, LayoutCase{1, 60},
-                                           LayoutCase{2, 120}));
+                                           LayoutCase{2, 120}, LayoutCase{3, 50}));
 
 TEST(StandardLayout, VariantsDifferAndUnknownOnesAreEmpty) {
-  ASSERT_EQ(StandardLayoutCount(), 3);
+  ASSERT_EQ(StandardLayoutCount(), 4);
   std::set<std::string> names;
   for (int v = 0; v < StandardLayoutCount(); ++v) names.insert(StandardLayout(v).name);
-  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.size(), 4u);
   EXPECT_EQ(StandardLayout(0).bubbles.front().name, "Q1A");
   EXPECT_EQ(StandardLayout(0).bubbles.back().name, "Q40E");
-  EXPECT_TRUE(StandardLayout(3).bubbles.empty());
+  EXPECT_TRUE(StandardLayout(4).bubbles.empty());
   EXPECT_TRUE(StandardLayout(-1).name.empty());
 }
 

@@ -57,6 +57,16 @@ struct QuestionBlock {
   double rowStep = 0;
 };
 
+// One-answer question `question` whose options are the bubbles QuestionName(question, c).
+void AddOneAnswer(FormLayout& layout, int question, int choices) {
+  LayoutQuestion added{"Q" + std::to_string(question), "one", "", {}, {}};
+  for (int c = 0; c < choices; ++c) {
+    added.bubbles.push_back(QuestionName(question, c));
+    added.labels.emplace_back(1, static_cast<char>('A' + c));
+  }
+  layout.questions.push_back(std::move(added));
+}
+
 void AddQuestionBlock(FormLayout& layout, const QuestionBlock& block) {
   for (int c = 0; c < block.choices; ++c) {  // choice letters above the block
     AddBar(layout, block.left + c * block.columnStep - 0.03, block.top - 0.3, 0.06, 0.09);
@@ -68,6 +78,7 @@ void AddQuestionBlock(FormLayout& layout, const QuestionBlock& block) {
       layout.bubbles.push_back(
           {QuestionName(block.first + q, c), block.left + c * block.columnStep, y});
     }
+    AddOneAnswer(layout, block.first + q, block.choices);
   }
 }
 
@@ -103,6 +114,7 @@ FormLayout Survey60() {
     AddBar(layout, 1.0, y - kTextHeight / 2, 2.8 - (q % 3) * 0.4, kTextHeight);
     for (int c = 0; c < 4; ++c)
       layout.bubbles.push_back({QuestionName(q + 1, c), 4.6 + c * 0.6, y});
+    AddOneAnswer(layout, q + 1, 4);
     if (q < 14) AddRule(layout, 0.6, y + kRowStep / 2, 6.4);
   }
   AddBar(layout, 0.9, 10.0, 3.0, kTextHeight);
@@ -118,10 +130,14 @@ FormLayout IdExam120() {
   for (int column = 0; column < 8; ++column) {
     const double x = 1.2 + column * 0.33;
     AddFrame(layout, x - 0.125, 2.15, 0.25, 0.25);  // the digit written by hand
+    LayoutQuestion digitColumn{"ID digit " + std::to_string(column + 1), "digit", "ID", {}, {}};
     for (int digit = 0; digit < 10; ++digit) {
       const std::string name = "ID" + std::to_string(column + 1) + "-" + std::to_string(digit);
       layout.bubbles.push_back({name, x, 2.6 + digit * 0.3});
+      digitColumn.bubbles.push_back(name);
+      digitColumn.labels.push_back(std::to_string(digit));
     }
+    layout.questions.push_back(std::move(digitColumn));
   }
   for (int digit = 0; digit < 10; ++digit) AddBar(layout, 3.95, 2.56 + digit * 0.3, 0.08, 0.08);
   for (int i = 0; i < 8; ++i) AddBar(layout, 4.3, 2.2 + i * 0.25, 3.0 - (i % 2) * 0.8, kTextHeight);
@@ -132,10 +148,21 @@ FormLayout IdExam120() {
   return layout;
 }
 
+FormLayout Quiz50() {
+  FormLayout layout;
+  layout.name = "quiz-50";
+  AddCornerSquares(layout);
+  AddHeader(layout, 1.0);
+  AddQuestionBlock(layout, {1, 10, 5, 2.0, 3.0, 0.45, 0.5});
+  for (int i = 0; i < 6; ++i) AddBar(layout, 5.2, 3.0 + i * 0.4, 2.0 - (i % 2) * 0.6, kTextHeight);
+  AddBar(layout, 0.9, 9.4, 4.5, kTextHeight);
+  return layout;
+}
+
 }  // namespace
 
 int StandardLayoutCount() {
-  return 3;
+  return 4;
 }
 
 FormLayout StandardLayout(int variant) {
@@ -146,6 +173,8 @@ FormLayout StandardLayout(int variant) {
       return Survey60();
     case 2:
       return IdExam120();
+    case 3:
+      return Quiz50();
     default:
       return {};
   }

@@ -30,6 +30,18 @@ struct Decoration {
   double line = 0;  // frames only
 };
 
+// A question as the form's author meant it: "Q1" of kind "one" with options
+// A-E, or "ID digit 3" of kind "digit" in field "ID" with labels 0-9.
+struct LayoutQuestion {
+  std::string name;
+  std::string kind;  // "one", "many" or "digit"
+  std::string field;
+  std::vector<std::string> bubbles;  // bubble names, in label order
+  std::vector<std::string> labels;
+
+  bool operator==(const LayoutQuestion&) const = default;
+};
+
 // A form as printed: page size, bubble geometry, bubbles and other ink.
 struct FormLayout {
   std::string name;
@@ -39,6 +51,7 @@ struct FormLayout {
   double outlineWidth = 2.0 / 300.0;   // the outline band is centred on the radius
   std::vector<LayoutBubble> bubbles;
   std::vector<Decoration> decorations;
+  std::vector<LayoutQuestion> questions;  // in reading order
 };
 
 // Number of standard layouts; variants 0 .. StandardLayoutCount() - 1 exist.
@@ -48,7 +61,9 @@ int StandardLayoutCount();
 //   0 "answers-200": 40 questions x 5 choices (A-E) in two column blocks;
 //   1 "survey-60":   15 questions x 4 choices (A-D), one per row beside text lines;
 //   2 "id-exam-120": an 8-digit identity grid (80 bubbles, one column per digit)
-//                    above 10 questions x 4 choices in two blocks.
+//                    above 10 questions x 4 choices in two blocks;
+//   3 "quiz-50":     10 questions x 5 choices (A-E) in one block, ten rows that
+//                    are not an identity grid.
 // Any other variant gives a layout without a name, bubbles or decorations.
 FormLayout StandardLayout(int variant);
 

@@ -40,7 +40,7 @@ constexpr const char* kScanHelp =
 constexpr const char* kBlankHelp =
     "usage: markwise-formgen blank [--layout N] [--dpi D] --out FILE [--truth FILE]\n"
     "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed] [--back] [--seed S]\n"
-    "  --layout N     standard layout 0, 1 or 2 (default 0)\n"
+    "  --layout N     standard layout 0, 1, 2 or 3 (default 0)\n"
     "  --dpi D        resolution, 1 to 1200 (default 300)\n"
     "  --out FILE     .tif, .png, .jpg, .gif or .bmp\n"
     "  --truth FILE   also write the bubbles' places\n"

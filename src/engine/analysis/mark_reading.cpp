@@ -18,8 +18,16 @@ std::int32_t BubbleArea(std::int32_t r) {
 
 bool IsFilled(std::int32_t ink, std::int32_t area, std::int16_t fillThreshold) {
   if (area <= 0) return false;
-  return 100.0 * static_cast<double>(ink) / static_cast<double>(area) >=
-         static_cast<double>(fillThreshold);
+  // area > 0, so 100 ink / area >= t  <=>  100 ink >= t area, without rounding.
+  return 100 * static_cast<std::int64_t>(ink) >=
+         static_cast<std::int64_t>(fillThreshold) * static_cast<std::int64_t>(area);
+}
+
+std::int32_t FillTenths(std::int32_t ink, std::int32_t area) {
+  if (area <= 0) return 0;
+  // Integer division truncates toward zero; ink is never negative.
+  return static_cast<std::int32_t>(1000 * static_cast<std::int64_t>(ink) /
+                                   static_cast<std::int64_t>(area));
 }
 
 std::vector<ReadMark> ReadMarks(const BilevelImage& page, const Profile& profile,
@@ -38,7 +46,9 @@ std::vector<ReadMark> ReadMarks(const BilevelImage& page, const Profile& profile
     mark.cy = PagePosition(page.height - ScaledProduct(bubble.T, scale.y) + mark.shift.y);
     mark.r = RoundToInt16(ScaledProduct(bubble.R, scale.x));
     const std::int32_t ink = DiscCount(mark.cx, mark.cy, mark.r - 2, page);
-    mark.Checked = IsFilled(ink, BubbleArea(mark.r), fillThreshold);
+    const std::int32_t area = BubbleArea(mark.r);
+    mark.Checked = IsFilled(ink, area, fillThreshold);
+    if (area > 0) mark.fillTenths = FillTenths(ink, area);
     marks.push_back(std::move(mark));
   }
   return marks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct ReadMark {
   std::string Name;
   Shift shift;           // the shift it was read with
   bool Checked = false;  // filled in
+  // FillTenths of the ink measured; none for a bubble without area, which
+  // no threshold fills.
+  std::optional<std::int32_t> fillTenths;
   // Where it was measured: grid centre (row counted from the bottom) and the
   // scaled radius, for drawing the mark over the page.
   std::int32_t cx = 0, cy = 0, r = 0;
@@ -25,9 +29,20 @@ struct ReadMark {
 // round(r x pi x r), the area a filled bubble of radius r is compared with.
 std::int32_t BubbleArea(std::int32_t r);
 
-// 100 x ink / area >= fillThreshold, as real numbers. A bubble without area
-// (radius 0) is never filled.
+// 100 x ink / area >= fillThreshold, as real numbers (compared exactly in
+// whole numbers). A bubble without area (radius 0) is never filled.
 bool IsFilled(std::int32_t ink, std::int32_t area, std::int16_t fillThreshold);
+
+// 100 x ink / area in tenths, truncated toward zero: 635 for 63.59 %; 0 without
+// area (which ReadMarks does not store). Truncation keeps FillTenths >= 10 x N exactly when
+// IsFilled holds for threshold N, so a stored fill can be compared with a new threshold without the
+// page.
+std::int32_t FillTenths(std::int32_t ink, std::int32_t area);
+
+// Whether a stored fill reaches a threshold, the same decision as IsFilled.
+inline bool FillReaches(std::int32_t fillTenths, std::int16_t fillThreshold) {
+  return fillTenths >= 10 * static_cast<std::int32_t>(fillThreshold);
+}
 
 // Reads every bubble of the profile, in profile order, at its scaled place
 // plus the match's shift ((0, 0) where the match has none, as for a profile

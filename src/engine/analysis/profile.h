@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/question.h"
+
 namespace markwise {
 
 // One printed bubble of a form, in pixels of the profile's own image:
@@ -32,6 +34,9 @@ struct Profile {
   std::int16_t Count = 0;          // the stored Count attribute
   std::int32_t DPI_X = 0;
   std::int32_t DPI_Y = 0;
+  std::vector<Question> questions;  // in stored order; none for a profile without them
+  // What was ignored while reading the questions, one profile-log line each.
+  std::vector<std::string> questionNotes;
 };
 
 struct ProfileSet {

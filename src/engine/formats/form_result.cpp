@@ -113,7 +113,9 @@ FormResult FormResultOf(const Profile& profile, std::string_view pageName,
   result.reviewed = false;
   result.confidence = match.confidence;
   result.count = profile.Count;
-  for (const ReadMark& mark : marks) result.marks.push_back({mark.Name, mark.shift, mark.Checked});
+  for (const ReadMark& mark : marks) {
+    result.marks.push_back({mark.Name, mark.shift, mark.Checked, mark.fillTenths});
+  }
   return result;
 }
 
@@ -130,6 +132,28 @@ std::optional<Shift> ParseShift(std::string_view text) {
   return Shift{*x, *y};
 }
 
+std::string FillText(std::int32_t fillTenths) {
+  const std::int32_t whole = fillTenths / 10;
+  const std::int32_t tenth = fillTenths % 10;
+  std::string text = std::to_string(whole) + "." + std::to_string(tenth < 0 ? -tenth : tenth);
+  if (fillTenths < 0 && whole == 0) text.insert(0, "-");
+  return text;
+}
+
+std::optional<std::int32_t> ParseFill(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view tenth = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 6 || !digits(whole)) return std::nullopt;
+  if (dot != std::string_view::npos && (tenth.size() != 1 || !digits(tenth))) return std::nullopt;
+  std::int32_t value = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), value);
+  return value * 10 + (tenth.empty() ? 0 : tenth[0] - '0');
+}
+
 std::string FormatFormResult(const FormResult& result) {
   pugi::xml_document document;
   pugi::xml_node root = document.append_child("Markwise");
@@ -137,6 +161,7 @@ std::string FormatFormResult(const FormResult& result) {
   root.append_attribute("Image").set_value(result.image.c_str());
   root.append_attribute("Reviewed").set_value(result.reviewed ? "1" : "0");
   root.append_attribute("Confidence").set_value(std::to_string(result.confidence).c_str());
+  if (!result.flags.empty()) root.append_attribute("Flags").set_value(result.flags.c_str());
   pugi::xml_node omrs = root.append_child("OMRs");
   omrs.append_attribute("Count").set_value(std::to_string(result.count).c_str());
   for (const FormMark& mark : result.marks) {
@@ -144,6 +169,7 @@ std::string FormatFormResult(const FormResult& result) {
     omr.append_attribute("Name").set_value(mark.Name.c_str());
     omr.append_attribute("Shift").set_value(ShiftText(mark.shift).c_str());
     omr.append_attribute("Checked").set_value(mark.Checked ? "1" : "0");
+    if (mark.fillTenths) omr.append_attribute("Fill").set_value(FillText(*mark.fillTenths).c_str());
   }
   std::ostringstream text;
   document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

@@ -21,6 +21,7 @@ struct FormMark {
   std::string Name;
   Shift shift;
   bool Checked = false;
+  std::optional<std::int32_t> fillTenths;  // written as Fill when known
 };
 
 // One page's outcome: the content of its result file.
@@ -34,6 +35,7 @@ struct FormResult {
   // bubbles yields fewer marks than Count; readers go by the OMR elements.
   std::int16_t count = 0;
   std::vector<FormMark> marks;  // one per bubble, in profile order
+  std::string flags;            // the page's exceptions, written as Flags when any
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
@@ -55,9 +57,16 @@ std::string ShiftText(Shift shift);
 // Two signed 16-bit integers joined by a comma, nothing else.
 std::optional<Shift> ParseShift(std::string_view text);
 
-// The result document: Markwise (Profile, Image, Reviewed, Confidence) >
-// OMRs (Count) > one empty OMR (Name, Shift, Checked) per mark; no XML
-// declaration, no whitespace between elements.
+// A fill in tenths of a per cent as stored: 635 -> "63.5", 0 -> "0.0".
+std::string FillText(std::int32_t fillTenths);
+// Digits, optionally a dot and one digit ("63.5", "100", "7.0"); anything
+// else, a sign included, is none.
+std::optional<std::int32_t> ParseFill(std::string_view text);
+
+// The result document: Markwise (Profile, Image, Reviewed, Confidence, and
+// Flags when not empty) > OMRs (Count) > one empty OMR (Name, Shift,
+// Checked, and Fill when known) per mark; no XML declaration, no whitespace
+// between elements.
 std::string FormatFormResult(const FormResult& result);
 
 // Replaces the file at `path` with the result document; a crash leaves the

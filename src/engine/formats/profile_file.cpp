@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <unordered_set>
 
 #include "engine/analysis/numeric.h"
@@ -202,6 +203,8 @@ Expected<StoredBubble> ReadBubble(pugi::xml_node element, std::int16_t position)
     *fields[i] = *value;
   }
   bubble.Name = element.attribute("Name").value();
+  bubble.Question = element.attribute("Question").value();
+  bubble.Label = element.attribute("Label").value();
   return bubble;
 }
 
@@ -286,6 +289,7 @@ Expected<Profile> ToProfile(const ProfileContent& content, std::string name) {
   profile.DPI_Y = content.DPI_Y;
   profile.Verariz.reserve(content.bubbles.size());
   for (const StoredBubble& stored : content.bubbles) profile.Verariz.push_back(ToOmrBubble(stored));
+  profile.questions = QuestionsOf(content, profile.questionNotes);
   return profile;
 }
 
@@ -372,7 +376,47 @@ Expected<ProfileContent> ReadProfileDocument(const pugi::xml_document& document)
   const pugi::xml_node omrs = root.child("OMRs");
   if (!omrs) return Result::Failure("the profile has no OMRs element");
   if (Status list = ReadOmrs(omrs, content); !list) return Result::Failure(list.error());
+  // The question list is optional and never makes a profile unreadable.
+  for (const pugi::xml_node question : root.child("Questions").children("Question")) {
+    content.questions.push_back({question.attribute("Name").value(),
+                                 question.attribute("Kind").value(),
+                                 question.attribute("Field").value()});
+  }
   return content;
+}
+
+std::vector<Question> QuestionsOf(const ProfileContent& content, std::vector<std::string>& notes) {
+  std::vector<Question> questions;
+  std::map<std::string, std::size_t, std::less<>> byName;
+  for (const StoredQuestion& stored : content.questions) {
+    const std::optional<QuestionKind> kind = ParseKind(stored.Kind);
+    if (stored.Name.empty() || !kind) {
+      notes.push_back("Question " + Quoted(stored.Name) + " of kind " + Quoted(stored.Kind) +
+                      " ignored: a question needs a name and the kind one, many or digit.");
+      continue;
+    }
+    if (byName.count(stored.Name) != 0) {
+      notes.push_back("Question " + Quoted(stored.Name) + " is listed twice; the first counts.");
+      continue;
+    }
+    byName.emplace(stored.Name, questions.size());
+    questions.push_back({stored.Name, *kind, stored.Field, {}, {}});
+  }
+  for (std::size_t i = 0; i < content.bubbles.size(); ++i) {
+    const StoredBubble& bubble = content.bubbles[i];
+    if (bubble.Question.empty()) continue;
+    const auto found = byName.find(bubble.Question);
+    if (found == byName.end()) {
+      notes.push_back("OMR " + std::to_string(i + 1) + " names the question " +
+                      Quoted(bubble.Question) +
+                      ", which the profile does not list; the bubble stays in no question.");
+      continue;
+    }
+    Question& question = questions[found->second];
+    question.bubbles.push_back(i);
+    question.labels.push_back(bubble.Label);
+  }
+  return questions;
 }
 
 std::string ProfileDocumentText(const pugi::xml_document& document) {

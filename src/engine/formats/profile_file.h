@@ -19,6 +19,11 @@ namespace markwise {
 //   <Markwise Profile=".." Image=".." DPI_X=".." DPI_Y=".." Active="1">
 //     <OMRs Count="n"><OMR ID="1" L=".." T=".." R=".." B="0" Name=".."/>...</OMRs>
 //   </Markwise>
+// A profile that groups its bubbles into questions gives each grouped OMR
+// Question and Label attributes and lists the questions after OMRs:
+//     <Questions><Question Name="Q1" Kind="one|many|digit" Field=".."/>...</Questions>
+// An older copy that rewrites the OMRs drops the attributes and so loses the
+// grouping, but can never attach a label to another bubble.
 // written in one line. The readers below accept any layout (whitespace,
 // comments and processing instructions are skipped; any child element of
 // OMRs is a bubble) and refuse, with a reason for the log, a file they cannot
@@ -34,8 +39,19 @@ struct StoredBubble {
   std::int16_t T = 0;
   std::int16_t R = 0;
   std::int16_t B = 0;
+  std::string Question;  // the question it belongs to; empty for none
+  std::string Label;     // its label within the question
 
   friend bool operator==(const StoredBubble&, const StoredBubble&) = default;
+};
+
+// One entry of the Questions element.
+struct StoredQuestion {
+  std::string Name;
+  std::string Kind;
+  std::string Field;
+
+  friend bool operator==(const StoredQuestion&, const StoredQuestion&) = default;
 };
 
 // What a readable profile document holds.
@@ -46,7 +62,15 @@ struct ProfileContent {
   std::int32_t DPI_Y = 0;
   std::int16_t Count = 0;  // never negative, never above bubbles.size()
   std::vector<StoredBubble> bubbles;
+  std::vector<StoredQuestion> questions;  // the Questions element after OMRs, when there is one
 };
+
+// The questions of a profile from its stored bubbles and question list: a
+// question listed with a kind other than one, many or digit, a second question
+// of the same name, and a bubble naming a question that is not listed are
+// ignored, each with a line in `notes`. Bubbles join their question in list
+// order.
+std::vector<Question> QuestionsOf(const ProfileContent& content, std::vector<std::string>& notes);
 
 // The OMRs text of a newly detected profile, bubbles numbered from 1 in the
 // given order and named "Un-named-{ID}"; each detected row counted from the

@@ -56,34 +56,6 @@ std::string ExplanationOf(const DecodedImage& decoded) {
   return notable ? decoded.reason : std::string();
 }
 
-// Rec. 601 luminance of a colour-map entry, times 1000.
-int Luminance(const RGBQUAD& colour) {
-  return colour.rgbRed * 299 + colour.rgbGreen * 587 + colour.rgbBlue * 114;
-}
-
-// A one-bit page whose entry 1 is the darker of its two colours: its set bit
-// is already ink. Scanners write both orders, and a page read the wrong way
-// round is a negative whose every bubble reads filled.
-bool SetBitIsDarker(FIBITMAP* bitmap) {
-  const RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-  return palette != nullptr && Luminance(palette[1]) < Luminance(palette[0]);
-}
-
-// Sixteen-bit grey and colour samples as eight-bit grey or 24/32-bit colour,
-// which the threshold takes; null for floating-point or complex samples.
-FiBitmap ToStandardDepth(FIBITMAP* bitmap) {
-  switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_UINT16:
-      return FiBitmap(FreeImage_ConvertTo8Bits(bitmap));  // the high byte of each sample
-    case FIT_RGB16:
-      return FiBitmap(FreeImage_ConvertTo24Bits(bitmap));
-    case FIT_RGBA16:
-      return FiBitmap(FreeImage_ConvertTo32Bits(bitmap));
-    default:
-      return nullptr;
-  }
-}
-
 // The resolution the file states, as the bitmap the bits came from carries it.
 template <typename Image>
 void TakeStatedDpi(Image& image, FIBITMAP* source, FREE_IMAGE_FORMAT format) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formats/result_marks.h"
 #include "engine/pipeline/process_run_grouping.h"
 #include "engine/storage/durable_group.h"
 #include "engine/storage/file_moves.h"
@@ -197,8 +198,10 @@ void Run::Leave(const std::string& name, const std::string& line) {
 void Run::Record(const Page& page, const PageReading& reading) {
   const auto winner = static_cast<std::size_t>(reading.classification.winner);
   HeldPage& held = held_.back();
-  held.result =
-      FormResultOf(profiles_.profiles[winner], held.outName, reading.WinnerMatch(), reading.marks);
+  const Profile& profile = profiles_.profiles[winner];
+  held.result = FormResultOf(profile, held.outName, reading.WinnerMatch(), reading.marks);
+  held.result.flags = ResultFlags(held.result, profile,
+                                  {options_.fillThreshold, options_.unsureBand, false, false});
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
   const Expected<std::size_t> written =
       group_.Write(held.resultPath, FormatFormResult(held.result));

@@ -14,6 +14,7 @@ namespace markwise {
 
 struct RunOptions {
   std::int16_t fillThreshold = 50;
+  std::int16_t unsureBand = 15;  // for the unsure flag of the results written
   // How grey and colour pages are reduced to ink, as the operator set it.
   InkThreshold threshold = InkThreshold::Auto();
   bool single = false;  // one page, then stop (ProcessSingle)

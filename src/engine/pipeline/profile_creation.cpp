@@ -6,6 +6,7 @@
 #include "decode/freeimage_bitmap.h"
 #include "decode/page_admin.h"
 #include "engine/formats/profile_file.h"
+#include "engine/pipeline/blank_form_ink.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -31,25 +32,32 @@ bool SaveSearchPage(FIBITMAP* bitmap, const std::string& path) {
   return FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_DEFAULT) != FALSE;
 }
 
+// A one-bit TIFF's bits are ink as its type code says; the form itself is
+// searched when they are, else an inverted copy.
+std::string OneBitTiffSearchPage(FIBITMAP* bitmap, const std::string& source,
+                                 const std::string& converted, const WorkFolders& folders) {
+  const std::string copy = folders.Temp + "temp2.tif";
+  std::error_code ignored;
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ignored);
+  PageAdmin admin;
+  admin.AdminFile(copy);
+  if (TypeCodeKeepsBits(admin.TypeCode())) return source;
+  InvertBilevel(bitmap);
+  return SaveSearchPage(bitmap, converted) ? converted : std::string();
+}
+
 // The file detection reads: the form itself when its bits are already ink,
-// else the converted copy. Empty when no page could be made.
+// else a two-colour copy. Empty when no page could be made.
 std::string MakeSearchPage(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const std::string& source,
-                           const WorkFolders& folders) {
-  const std::string converted = folders.Temp + "temp.tif";
+                           const ProfileCreationContext& context) {
+  const std::string converted = context.folders.Temp + "temp.tif";
   std::error_code ignored;
   fs::remove(converted, ignored);  // never search a page left by an earlier creation
-  if (format == FIF_TIFF) {
-    const std::string copy = folders.Temp + "temp2.tif";
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ignored);
-    PageAdmin admin;
-    admin.AdminFile(copy);
-    if (TypeCodeKeepsBits(admin.TypeCode())) return source;
-    InvertBilevel(bitmap);
-    return SaveSearchPage(bitmap, converted) ? converted : std::string();
+  if (format == FIF_TIFF && FreeImage_GetBPP(bitmap) == 1) {
+    return OneBitTiffSearchPage(bitmap, source, converted, context.folders);
   }
-  FiBitmap bilevel = ThresholdToBilevel(bitmap);
-  if (!bilevel || !InvertBilevel(bilevel.get())) return {};
-  return SaveGroup4Tiff(bilevel.get(), converted) ? converted : std::string();
+  const FiBitmap ink = TwoColourBlankForm(bitmap, format, context.threshold);
+  return ink && SaveGroup4Tiff(ink.get(), converted) ? converted : std::string();
 }
 
 }  // namespace
@@ -58,8 +66,7 @@ Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreation
   const FREE_IMAGE_FORMAT format = BlankFormFormat(current.SourceImagePath);
   FiBitmap form = LoadBoundedBitmap(current.SourceImagePath, format);
   const std::string searchPage =
-      form ? MakeSearchPage(form.get(), format, current.SourceImagePath, context.folders)
-           : std::string();
+      form ? MakeSearchPage(form.get(), format, current.SourceImagePath, context) : std::string();
   if (searchPage.empty()) {
     context.feedback.prompt.Ask(kNotBitmap, "", PromptButtons::Ok);
     return Status::Failure(std::string(kNotBitmap));

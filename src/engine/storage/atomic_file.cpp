@@ -1,4 +1,5 @@
 #include "engine/storage/atomic_file.h"
+#include "engine/storage/descriptor_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,18 +37,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 void FlushFolder(const std::string& folder) {
   FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));

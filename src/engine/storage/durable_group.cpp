@@ -1,4 +1,5 @@
 #include "engine/storage/durable_group.h"
+#include "engine/storage/descriptor_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,31 +32,6 @@ std::string FolderOf(const std::string& path) {
 FileFlusher& SystemFlusher() {
   static FileFlusher flusher;
   return flusher;
-}
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-bool CopyBytes(int in, int out) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
-  }
 }
 
 // Flushes a folder; the error number, or 0.

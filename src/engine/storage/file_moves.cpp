@@ -1,4 +1,5 @@
 #include "engine/storage/file_moves.h"
+#include "engine/storage/descriptor_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,26 +49,6 @@ std::string FolderOf(const std::string& path) {
 void FlushFolder(const std::string& path) {
   Descriptor dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
   if (dir.get() >= 0) ::fsync(dir.get());
-}
-
-bool CopyBytes(int in, int out) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += put;
-    }
-  }
 }
 
 // A full, flushed copy of `from` in a hidden file of the target's folder.

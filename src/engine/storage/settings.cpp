@@ -94,6 +94,12 @@ AppSettings LoadSettings(SettingsStore& store) {
   settings.MaxMegapixels = megapixels >= 1 && megapixels <= 10000
                                ? static_cast<std::int32_t>(megapixels)
                                : kDefaultMaxMegapixels;
+  const std::string band = store.ReadSetting(section, "UnsureBand");
+  const double unsure = LeadingNumber(band);
+  settings.UnsureBand =
+      band.find_first_of("0123456789") != std::string::npos && unsure >= 0 && unsure <= 100
+          ? static_cast<std::int16_t>(unsure)
+          : kDefaultUnsureBand;
   settings.Threshold =
       ParseInkThreshold(store.ReadSetting(section, "Threshold")).value_or(InkThreshold::Auto());
   return settings;

@@ -17,12 +17,16 @@ struct AppSettings {
   std::string WorkDir;               // absolute, no trailing separator unless a root
   std::int32_t MaxMegapixels = 100;  // larger pages are refused before they are decoded
   InkThreshold Threshold = InkThreshold::Auto();  // how grey and colour pages become ink
+  // Points of fill below the threshold (and half as many above it) within
+  // which a bubble is flagged as unsure.
+  std::int16_t UnsureBand = 15;
 };
 
 inline constexpr std::string_view kSettingsSection = "Common";
 inline constexpr std::int16_t kDefaultVerariZize = 14;
 inline constexpr std::int16_t kDefaultFillThreshold = 50;
 inline constexpr std::int32_t kDefaultMaxMegapixels = 100;
+inline constexpr std::int16_t kDefaultUnsureBand = 15;
 
 // The per-machine key/value store behind the settings; values are text.
 struct SettingsStore {
@@ -49,7 +53,8 @@ bool SettingFlag(std::string_view text);
 // MaxMegapixels is read when present (a whole number from 1 to 10000) and
 // never written: most operators never need it. Threshold is "auto" or a level
 // from 1 to 254; missing or unreadable, it is automatic and nothing is written
-// back.
+// back. UnsureBand is read when present (a whole number from 0 to 100) and,
+// like MaxMegapixels, never written.
 AppSettings LoadSettings(SettingsStore& store);
 
 }  // namespace markwise

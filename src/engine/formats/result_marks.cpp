@@ -1,0 +1,55 @@
+#include "engine/formats/result_marks.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace markwise {
+
+namespace {
+
+using MarkTable = std::map<std::string, BubbleMark, NameLess>;
+
+std::vector<BubbleMark> InProfileOrder(const MarkTable& table, const Profile& profile) {
+  std::vector<BubbleMark> marks(profile.Verariz.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const auto found = table.find(profile.Verariz[i].Name);
+    if (found != table.end()) marks[i] = found->second;
+  }
+  return marks;
+}
+
+}  // namespace
+
+std::vector<BubbleMark> BubbleMarksOf(pugi::xml_node root, const Profile& profile) {
+  MarkTable table;
+  for (pugi::xml_node mark : ResultMarks(root).children()) {
+    if (mark.type() != pugi::node_element) continue;
+    BubbleMark value;
+    value.checked = std::string_view(mark.attribute("Checked").value()) == "1";
+    if (const pugi::xml_attribute fill = mark.attribute("Fill")) {
+      value.fillTenths = ParseFill(fill.value());
+    }
+    table.emplace(mark.attribute("Name").value(), value);
+  }
+  return InProfileOrder(table, profile);
+}
+
+std::vector<BubbleMark> BubbleMarksOf(const FormResult& result, const Profile& profile) {
+  MarkTable table;
+  for (const FormMark& mark : result.marks)
+    table.emplace(mark.Name, BubbleMark{mark.Checked, mark.fillTenths});
+  return InProfileOrder(table, profile);
+}
+
+bool FitFailed(pugi::xml_node root) {
+  return std::string_view(root.attribute("Check").value()).find("fit") != std::string_view::npos;
+}
+
+std::string ResultFlags(const FormResult& result, const Profile& profile,
+                        const FlagInputs& inputs) {
+  const std::vector<BubbleMark> marks = BubbleMarksOf(result, profile);
+  return PageFlags(AnswersOf(profile, marks), marks, inputs);
+}
+
+}  // namespace markwise
