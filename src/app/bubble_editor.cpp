@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/bubble_keys.h"
 #include "app/bubble_list_events.h"
@@ -23,6 +24,11 @@ bool IsBubbleIndex(const CurrentProfile& profile, std::int32_t i) {
   return i >= 1 && i <= LastBubbleIndex(profile);
 }
 
+void ShowBubbleCount(MainWindow& window) {
+  window.screen.StatusBar1.SetPanelText("ElapsedTime",
+                                        "OMRs:" + std::to_string(window.current.BubbleCount));
+}
+
 // A circle drawn in the next free group becomes bubble n at the end of the
 // list; its geometry follows from the mark event that reported it.
 void AddDrawnBubble(MainWindow& window, std::int16_t n) {
@@ -40,6 +46,7 @@ void AddDrawnBubble(MainWindow& window, std::int16_t n) {
   window.screen.ImgEdit1.StartGroup(next);
   window.screen.ImgEdit1.UseGroup(next);
   MarkProfileEdited(window);
+  ShowBubbleCount(window);
 }
 
 // The reported mark as a circle in page pixels. Marks are circles, so the half
@@ -71,6 +78,19 @@ std::optional<std::int16_t> NextLiveBubble(const CurrentProfile& profile, std::i
   return std::nullopt;
 }
 
+// The radius a click with the circle tool gives a new bubble: the middle one
+// of the profile's bubbles, so that it sits well beside them.
+int TypicalRadius(const MainWindow& window) {
+  std::vector<int> radii;
+  for (const OmrBubble& bubble : window.current.bubbles) {
+    if (bubble.InUse && bubble.R > 0) radii.push_back(bubble.R);
+  }
+  if (radii.empty()) return window.settings.VerariZize;
+  const auto middle = radii.begin() + static_cast<std::ptrdiff_t>(radii.size() / 2);
+  std::nth_element(radii.begin(), middle, radii.end());
+  return *middle;
+}
+
 }  // namespace
 
 bool ProfileEditable(const MainWindow& window) {
@@ -92,6 +112,7 @@ void OnEditToolButton(MainWindow& window, std::string_view key) {
   } else if (key == "AddCircle") {
     // SelectMode keeps its value, so a drawn circle's geometry is stored at once.
     window.screen.ImgEdit1.SelectTool(MarkTool::MarkedCircle);
+    window.screen.ImgEdit1.SetClickRadius(TypicalRadius(window));
     editor.AddCircleMode = true;
   } else if (key == "Delete") {
     if (!ProfileEditable(window)) return;
@@ -157,6 +178,7 @@ void DeleteCurrentBubble(MainWindow& window) {
   if (!bubble.InUse) return;
   bubble.InUse = false;
   profile.BubbleCount = static_cast<std::int16_t>(profile.BubbleCount - 1);
+  ShowBubbleCount(window);
   const std::optional<std::int16_t> next = NextLiveBubble(profile, i);
 
   PageView& view = window.screen.ImgEdit1;

@@ -15,6 +15,7 @@
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/analysis/page_turn.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 #include "engine/storage/file_moves.h"
@@ -141,7 +142,11 @@ bool LoadFormPage(MainWindow& window) {
   }
   review.imageHeight = view.ImageHeight();
   review.resolution = PageResolutionOf(imagePath);
-  view.SetZoom(100);
+  if (review.fit) {
+    view.FitTo(*review.fit);
+  } else {
+    view.SetZoom(review.zoom);
+  }
   view.Render();
   window.toolBars.EnableViewCommands();
   return true;
@@ -205,7 +210,9 @@ void FinishOpening(MainWindow& window, const Profile& profile) {
   PageView& view = window.screen.ImgEdit1;
   if (list.ItemCount() > 0) {
     const std::string first = list.ItemKey(1);
-    view.SelectGroup(std::to_string(BubbleIndexOfKey(first).value_or(0)));
+    const std::string group = std::to_string(BubbleIndexOfKey(first).value_or(0));
+    view.SelectGroup(group);
+    view.EnsureGroupVisible(group);
     list.SelectItem(first);
     list.EnsureVisible(first);
   }
@@ -337,7 +344,9 @@ bool ReadFormAgain(MainWindow& window) {
     }
     return false;
   }
-  window.page.image = std::move(page->image);
+  // A page that was read turned is read again turned, where its shifts are.
+  const std::int32_t rotation = review.session.Rotation();
+  window.page.image = rotation != 0 ? TurnPage(page->image, rotation) : std::move(page->image);
   window.screen.ImgEdit1.ShowPage(window.page.image);
   window.screen.ImgEdit1.Render();
   ClearShownMarks(window);
@@ -348,7 +357,8 @@ bool ReadFormAgain(MainWindow& window) {
   ShowReadMarks(window, *profile, marks);
   // The result goes back to the file the form was read from, whatever the
   // page's own name would make of it.
-  const FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
+  FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
+  result.rotation = rotation;
   if (const Status written = WriteFormResult(path, result); !written) {
     ReportReviewProblem(window, "Review: the result file could not be written. " + written.error());
     return false;
@@ -370,16 +380,14 @@ void TakeRunResult(MainWindow& window, const std::string& resultPath, const Form
   review.Opened = false;
 }
 
+// A form read again with its profile is open as any form is: its commands
+// work at once, without another click on it.
 bool ReevaluateForm(MainWindow& window) {
-  const bool read = ReadFormAgain(window);
-  if (read) {
-    const Profile* profile = ReviewedProfile(window);
-    ShowFormStatus(window, profile->Name);
-    window.screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile->Count));
-  }
   window.toolBars.ShowFormCommands(false);
   window.review.Opened = false;
-  return read;
+  if (!ReadFormAgain(window)) return false;
+  FinishOpening(window, *ReviewedProfile(window));
+  return true;
 }
 
 bool ReturnFormToInput(MainWindow& window) {
@@ -420,6 +428,22 @@ void ToggleMark(MainWindow& window) {
   window.screen.ImgEdit1.SelectTool(MarkTool::Select);
   window.screen.StatusBar1.SetPanelText(
       "ElapsedTime", CheckedText(review.session.CheckedCount(), review.session.ShownCount()));
+}
+
+void ToggleMarkOfGroup(MainWindow& window, std::string_view group) {
+  if (!window.state.ReviewMode || !window.review.MarksShown) return;
+  const std::optional<std::int32_t> k = NumberOf(group);
+  if (!k || window.review.session.ShownAt(*k) == nullptr) return;
+  window.screen.lvwSettings.SelectItem(BubbleKey(*k));
+  window.screen.lvwSettings.EnsureVisible(BubbleKey(*k));
+  ToggleMark(window);
+  window.screen.ImgEdit1.SelectGroup(std::string(group));
+}
+
+void RememberReviewZoom(MainWindow& window, std::optional<FitMode> fit) {
+  if (!window.state.ReviewMode) return;
+  window.review.fit = fit;
+  window.review.zoom = window.screen.ImgEdit1.Zoom();
 }
 
 void RestoreMovedMark(MainWindow& window, std::string_view group) {

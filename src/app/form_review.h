@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/page_view.h"
 #include "app/review_mark_square.h"
 #include "app/review_session.h"
 #include "engine/analysis/profile.h"
@@ -30,6 +32,11 @@ struct FormReview {
   bool MarksShown = false;
   // The opening completed: the form can be saved, accepted and rejected.
   bool Opened = false;
+
+  // How a form opens: fitted to the width until the operator zooms, then at
+  // the operator's zoom (or fit) for the rest of the session.
+  std::optional<FitMode> fit = FitMode::PageWidth;
+  double zoom = 100;
 
   std::int32_t ReviewedCount = 0;  // ticked items of lvwReview
   bool SystemTicking = false;      // the review itself is setting a tick in lvwReview
@@ -85,5 +92,13 @@ void ToggleMark(MainWindow& window);
 
 // A mark dragged in review goes back to its bubble's square.
 void RestoreMovedMark(MainWindow& window, std::string_view group);
+
+// A click on a bubble's mark on the page in review: its entry is selected and
+// its mark toggles, as a double click on the entry does.
+void ToggleMarkOfGroup(MainWindow& window, std::string_view group);
+
+// The operator zoomed or fitted the page in review: the forms opened next
+// keep that zoom or fit.
+void RememberReviewZoom(MainWindow& window, std::optional<FitMode> fit);
 
 }  // namespace markwise

@@ -4,12 +4,14 @@
 
 #include "app/ask_to_save.h"
 #include "app/form_commands.h"
+#include "app/form_review.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
 #include "app/process_run.h"
 #include "app/profile_store.h"
 #include "app/review_mode.h"
 #include "engine/analysis/numeric.h"
+#include "engine/storage/file_moves.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -19,8 +21,19 @@ namespace {
 constexpr double kLeastZoom = 2;
 constexpr double kMostZoom = 6500;
 
+bool IsProfileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 void SetZoom(MainWindow& window, double zoom) {
   window.screen.ImgEdit1.SetZoom(zoom);
+  RememberReviewZoom(window, std::nullopt);
+}
+
+void FitTo(MainWindow& window, FitMode mode) {
+  window.screen.ImgEdit1.FitTo(mode);
+  RememberReviewZoom(window, mode);
 }
 
 void OnProcessCommand(MainWindow& window) {
@@ -45,18 +58,28 @@ void OnNewCommand(MainWindow& window) {
                  [&window] { return SaveProfile(window); })) {
     return;
   }
+  // The blank form first, then the profile's name, which it proposes.
   FileDialogs& dialogs = window.screen.CommonDialog1;
-  const auto profileFile = dialogs.SaveFile(
-      {window.folders.Profiles, "New.Bsp", "Markwise Profiles (*.Bsp)|*.Bsp", false});
-  if (!profileFile) return;
-  window.state.ProfileFilePath = *profileFile;
-  window.state.ProfileName = BaseNameOf(*profileFile);
   const auto image = dialogs.OpenFile({window.folders.ProfileImages, "",
-                                       "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png", true});
-  if (!image) {
-    window.screen.ImgEdit1.ClearView();
+                                       "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png", true,
+                                       "Choose the scan of a blank form"});
+  if (!image) return;
+  const auto name = dialogs.AskText("New profile", "Profile name:", BaseNameOf(*image));
+  if (!name || !IsProfileName(*name)) {
+    if (name) {
+      window.screen.MsgBox.Ask("A profile name is a file name: not empty, without \"/\".", "",
+                               PromptButtons::Ok);
+    }
     return;
   }
+  const std::string path = window.folders.Profiles + *name + ".bsp";
+  if (RegularFileExists(path) &&
+      window.screen.MsgBox.Ask("A profile named \"" + *name + "\" exists. Replace it?", "",
+                               PromptButtons::YesNo) != PromptAnswer::Yes) {
+    return;
+  }
+  window.state.ProfileFilePath = path;
+  window.state.ProfileName = *name;
   window.state.SourceImagePath = *image;
   CreateProfile(window);
 }
@@ -76,9 +99,9 @@ void OnMainToolbarButton(MainWindow& window, std::string_view key) {
   } else if (key == "ZoomOut") {
     SetZoom(window, ZoomOutStep(view.Zoom()));
   } else if (key == "FitPage") {
-    view.FitTo(FitMode::WholePage);
+    FitTo(window, FitMode::WholePage);
   } else if (key == "FitWidth") {
-    view.FitTo(FitMode::PageWidth);
+    FitTo(window, FitMode::PageWidth);
   } else if (key == "Process") {
     OnProcessCommand(window);
   } else if (key == "Stop") {
@@ -91,10 +114,13 @@ void OnMainToolbarButton(MainWindow& window, std::string_view key) {
     OnAcceptFormCommand(window);
   } else if (key == "RejectForm") {
     OnRejectFormCommand(window);
+  } else if (key == "NextForm") {
+    OnNextFormCommand(window);
   }
 }
 
 bool QueryClose(MainWindow& window) {
+  if (!AskToStopForClose(window)) return false;
   return AskToSave(UnsavedWork::Form, window.state, window.screen.MsgBox,
                    [&window] { return SaveReviewedForm(window); }) &&
          AskToSave(UnsavedWork::Profile, window.state, window.screen.MsgBox,

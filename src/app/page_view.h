@@ -46,6 +46,12 @@ struct PageView : PageDisplay {
 
   // One mark in the style of the present tool, in the current group, filling the square.
   virtual void DrawMark(int left, int top, int width, int height) = 0;
+
+  // A click (not a drag) with a circle tool draws a circle of this radius, in
+  // page pixels, about the point; 0: a click draws nothing.
+  virtual void SetClickRadius(int pagePixels) { static_cast<void>(pagePixels); }
+  // Scrolls the least needed to bring the group's marks into sight.
+  virtual void EnsureGroupVisible(std::string_view group) { static_cast<void>(group); }
 };
 
 }  // namespace markwise

@@ -1,5 +1,8 @@
 #include "app/process_run.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/ask_to_save.h"
 #include "app/form_save.h"
 #include "app/mark_display.h"
@@ -16,6 +19,7 @@ constexpr std::string_view kNoActiveProfile =
     "checkbox and clicking the SAVE button.";
 constexpr int kBubbleNameWidth = 1200;  // twips
 constexpr int kValWidth = 400;
+constexpr std::string_view kNoPages = "No pages in ProcessIn";
 
 // A page name is a bare name or a path; a backslash is part of a name.
 std::string_view FileNamePart(std::string_view path) {
@@ -64,6 +68,7 @@ class WindowRun final : public RunObserver {
   WindowRun(MainWindow& window, const ProcessRunHooks& hooks) : window_(window), hooks_(hooks) {}
 
   void RunStarted(int total) override {
+    started_ = std::chrono::steady_clock::now();
     screen().ProgressBar1.SetValue(0);
     if (total > 0) screen().ProgressBar1.SetMaximum(maximum_ = total);
   }
@@ -73,7 +78,6 @@ class WindowRun final : public RunObserver {
     screen().StatusBar1.SetPanelText("Message", FileNamePart(page));
     if (!display()) return;
     window_.toolBars.DisableViewCommands();
-    screen().ImgEdit1.SetZoom(100);
     // A page that is not classified shows no marks, so it must not show the
     // marks listed for the page before it either.
     screen().lvwSettings.Clear();
@@ -82,21 +86,39 @@ class WindowRun final : public RunObserver {
   void PageLoaded(const Page& page) override {
     window_.page.image = page.image;
     if (!display()) return;
+    // Fitted before its marks are drawn, and painted once with them when the
+    // window's events run after the page: the view does not jump.
     screen().ImgEdit1.ShowPage(page.image);
-    screen().ImgEdit1.Render();
+    screen().ImgEdit1.FitTo(FitMode::PageWidth);
   }
 
-  void PageRefused(const std::string&, const PageError& why) override {
-    if (why.TellsOperator()) screen().MsgBox.Ask(why.Message(), "", PromptButtons::Ok);
+  // A refused page must not halt the batch behind a message box: it is named
+  // in the status bar (the run logs it) and counted for one message at the end.
+  void PageRefused(const std::string& page, const PageError& why) override {
+    if (why.TellsOperator()) {
+      ++refused_;
+      screen().StatusBar1.SetPanelText(
+          "Message",
+          "Could not read " + std::string(FileNamePart(page)) + ": " + std::string(why.Message()));
+    }
     FitPage();
   }
 
   void PageRead(const Page& page, const PageReading& reading, const Profile* profile) override {
     window_.matches = reading.matches;
+    // A page found turned was read upright: it is shown so, under its marks.
+    const BilevelImage& read = reading.ReadOn(page.image);
+    if (reading.rotation != 0) {
+      window_.page.image = read;
+      if (display()) {
+        screen().ImgEdit1.ShowPage(read);
+        screen().ImgEdit1.Render();
+      }
+    }
     if (profile != nullptr) {
       if (display() || window_.state.ReviewMode) screen().lvwSettings.Clear();
       if (display()) {
-        ShowReadMarks(screen().ImgEdit1, screen().lvwSettings, reading.marks, page.image.height);
+        ShowReadMarks(screen().ImgEdit1, screen().lvwSettings, reading.marks, read.height);
       }
     }
     FitPage();
@@ -110,6 +132,7 @@ class WindowRun final : public RunObserver {
     // Pages dropped in during the run are taken too; the bar keeps up.
     if (total > maximum_) screen().ProgressBar1.SetMaximum(maximum_ = total);
     screen().ProgressBar1.SetValue(done);
+    screen().StatusBar1.SetPanelText("Progress", ProgressText(done, total));
     screen().Events.ProcessPendingEvents();
   }
 
@@ -117,13 +140,22 @@ class WindowRun final : public RunObserver {
 
   void RunEnded(const RunSummary& summary) override {
     screen().ProgressBar1.SetValue(0);
-    if (summary.outcome == RunOutcome::Interrupted) {
+    screen().StatusBar1.SetPanelText("Progress", "");
+    // Closing the window stopped the run: the operator has said enough.
+    const bool closing = window_.state.CloseWhenRunEnds;
+    if (summary.outcome == RunOutcome::Interrupted && !closing) {
       screen().MsgBox.Ask("Process interrupted by user", "Stop Markwise Process",
                           PromptButtons::Ok);
     }
     screen().lvwSettings.SetLabelEditing(LabelEditing::Automatic);
     screen().StatusBar1.SetPanelText("ElapsedTime",
                                      ElapsedText(summary.filesDone, summary.seconds));
+    if (summary.outcome == RunOutcome::Finished && summary.filesDone == 0) {
+      screen().StatusBar1.SetPanelText("Message", kNoPages);
+    }
+    if (refused_ > 0 && !closing) {
+      screen().MsgBox.Ask(RefusedSummary(refused_), "", PromptButtons::Ok);
+    }
   }
 
  private:
@@ -136,12 +168,29 @@ class WindowRun final : public RunObserver {
     window_.toolBars.EnableViewCommands();
   }
 
+  // "n / total" and the pages per second since the run started.
+  std::string ProgressText(int done, int total) const {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
+    std::string text = std::to_string(done) + " / " + std::to_string(total);
+    if (elapsed.count() <= 0 || done <= 0) return text;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, ", %.1f/s", done / elapsed.count());
+    return text + rate;
+  }
+
   MainWindow& window_;
   const ProcessRunHooks& hooks_;
   int maximum_ = 0;
+  int refused_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
+
+std::string RefusedSummary(int count) {
+  return std::to_string(count) + (count == 1 ? " page" : " pages") +
+         " could not be read; see the process log";
+}
 
 ProcessRunHooks WindowRunHooks(MainWindow& window) {
   ProcessRunHooks hooks;
@@ -155,6 +204,18 @@ ProcessRunHooks WindowRunHooks(MainWindow& window) {
 
 void RequestStop(MainWindow& window) {
   window.state.StopRequested = true;
+}
+
+bool AskToStopForClose(MainWindow& window) {
+  if (!window.state.RunGoing) return true;
+  const PromptAnswer answer =
+      window.screen.MsgBox.Ask("A run is going. Stop it after the current page and close Markwise?",
+                               "Stop Markwise Process", PromptButtons::YesNo);
+  if (answer == PromptAnswer::Yes) {
+    RequestStop(window);
+    window.state.CloseWhenRunEnds = true;
+  }
+  return false;
 }
 
 RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks) {

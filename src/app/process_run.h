@@ -40,4 +40,13 @@ RunSummary RunProcess(MainWindow& window, const ProcessRunHooks& hooks);
 // The "Stop" command: the run ends after the page it is working on.
 void RequestStop(MainWindow& window);
 
+// Closing the window: true when no run is going. During a run the operator is
+// asked whether to stop it; Yes stops it after the current page and marks the
+// window to be closed once the run has ended. False keeps the window open for now.
+bool AskToStopForClose(MainWindow& window);
+
+// The one message at the end of a run that refused pages: "3 pages could not
+// be read; see the process log".
+std::string RefusedSummary(int count);
+
 }  // namespace markwise

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/blank_form_image.h"
+#include "app/form_review.h"
 #include "app/profile_strip.h"
 #include "app/profile_view.h"
 #include "app/work_folder_hold.h"
@@ -140,6 +141,15 @@ Status DeleteProfileFile(const std::string& path) {
   return Status::Ok();
 }
 
+// The open profile's thumbnail, selected in the strip.
+void SelectProfileThumbnail(MainWindow& window) {
+  const std::int32_t index = ProfileIndexOf(window.profiles, window.current.ProfileName);
+  if (index < 0) return;
+  window.SelectedProfileNumber = index + 1;
+  window.screen.ImgThumbnail1.ClearThumbSelection();
+  window.screen.ImgThumbnail1.ThumbSelected(index + 1);
+}
+
 }  // namespace
 
 ProfileSet LoadAllProfiles(const std::string& profilesFolder, LogSink& profileLog,
@@ -207,11 +217,16 @@ bool CreateProfile(MainWindow& window) {
   // The new file's Count is the number of bubbles found; the next bubble added
   // in the editor takes the group after them.
   profile.BubbleCount = static_cast<std::int16_t>(profile.bubbles.size() - 1);
+  screen.StatusBar1.SetPanelText("ElapsedTime", "OMRs:" + std::to_string(profile.BubbleCount));
   PrepareNextGroup(window);
   screen.ImgEdit1.FitTo(FitMode::PageWidth);
   window.toolBars.ProfileOpened();
   screen.ImgEdit1.SelectTool(MarkTool::Select);
   screen.chkActive.SetEnabled(true);
+  // The file is on disk and active: it is a profile to process with now.
+  BuildProfileStrip(window);
+  SelectProfileThumbnail(window);
+  SelectFirstBubble(window);
   return true;
 }
 
@@ -278,7 +293,8 @@ bool DeleteProfile(MainWindow& window) {
   const std::string path = window.current.ProfileFilePath;
   if (path.empty()) return false;  // no profile was ever opened
   Screen& screen = window.screen;
-  if (screen.MsgBox.Ask("Delete Profile " + path, "", PromptButtons::YesNo) != PromptAnswer::Yes) {
+  if (screen.MsgBox.Ask("Delete profile \"" + BaseNameOf(path) + "\"?", "", PromptButtons::YesNo) !=
+      PromptAnswer::Yes) {
     return false;
   }
   const WorkFolderHold held(window);

@@ -127,6 +127,9 @@ void BuildProfileStrip(MainWindow& window) {
   }
   thumbnails.StripFile(stripPath);
   thumbnails.ThumbCaption(kThumbCaption);
+  std::vector<std::string> names;
+  for (const Profile& profile : window.profiles.profiles) names.push_back(profile.Name);
+  thumbnails.ThumbNames(names);
 }
 
 void OnThumbnailClick(MainWindow& window, int n) {

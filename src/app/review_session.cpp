@@ -55,6 +55,7 @@ void ReviewSession::Close() {
   image_.clear();
   reviewed_ = false;
   confidence_ = 0;
+  rotation_ = 0;
   marks_.clear();
   shownMark_.clear();
   loaded_ = false;
@@ -148,6 +149,7 @@ void ReviewSession::TakeDocument(pugi::xml_document document) {
   image_ = root.attribute("Image").value();
   reviewed_ = std::string_view(root.attribute("Reviewed").value()) == "1";
   confidence_ = RoundToInt16(LeadingNumber(root.attribute("Confidence").value()));
+  rotation_ = ResultRotation(root);
   marks_.clear();
   ForEachMarkElement(root, [this](pugi::xml_node mark) { marks_.push_back(MarkOf(mark)); });
 }

@@ -54,6 +54,9 @@ class ReviewSession {
   const std::string& ProfileName() const { return profileName_; }
   bool Reviewed() const { return reviewed_; }
   std::int16_t Confidence() const { return confidence_; }
+  // The clockwise quarter turn that shows the page upright; its shifts are
+  // in the page so turned (0 for a page read as stored).
+  std::int32_t Rotation() const { return rotation_; }
   const std::vector<ReviewMark>& Marks() const { return marks_; }
 
   // The first mark named `name`, ASCII case aside; null when there is none.
@@ -102,6 +105,7 @@ class ReviewSession {
   std::string image_;
   bool reviewed_ = false;
   std::int16_t confidence_ = 0;
+  std::int32_t rotation_ = 0;
   std::vector<ReviewMark> marks_;        // the OMRs element's elements, in order
   std::vector<std::int32_t> shownMark_;  // by bubble: index into marks_, -1 for none
 };

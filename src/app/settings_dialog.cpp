@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "engine/pipeline/work_folder_setup.h"
@@ -17,6 +18,14 @@ std::array<PreviewCircle, 3> PreviewCircles(int size, const PreviewGeometry& geo
   return {PreviewCircle{geometry.leftX, geometry.centreY, size - 1},
           PreviewCircle{geometry.centreX, geometry.centreY, size},
           PreviewCircle{geometry.rightX, geometry.centreY, size + 1}};
+}
+
+std::string ProposedWorkDir() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return {};
+  std::string folder = home;
+  if (!folder.ends_with('/')) folder += '/';
+  return folder + "Markwise";
 }
 
 SettingsDialog::SettingsDialog(SettingsDialogControls& controls, AppSettings& settings,
@@ -36,12 +45,12 @@ void SettingsDialog::Load() {
   DrawPreview();
 }
 
-// A first start takes the folder the tree opens on and stores it at once, so
-// the working folder is set whether the operator saves or cancels.
+// A first start proposes a folder of its own in the home folder; nothing is
+// stored or made before the operator says OK.
 void SettingsDialog::LoadWorkDir() {
   if (settings_.WorkDir.empty()) {
-    settings_.WorkDir = controls_.ShownFolder();
-    Write("WorkDir", settings_.WorkDir);
+    controls_.ShowFolder(ProposedWorkDir());
+    return;
   }
   std::string stored = store_.ReadSetting(kSettingsSection, "WorkDir");
   // A store that refused the write still leaves the folder known in memory.
@@ -104,8 +113,8 @@ void SettingsDialog::OnSave() {
   // A folder whose sub-folders cannot be made is not taken; the message box
   // has told the operator why, and the previous folder is written back.
   const std::string chosen = controls_.ShownFolder();
-  if (CreateWorkFolders(chosen, prompt_)) settings_.WorkDir = chosen;
-  Write("WorkDir", settings_.WorkDir);
+  if (!chosen.empty() && CreateWorkFolders(chosen, prompt_)) settings_.WorkDir = chosen;
+  if (!settings_.WorkDir.empty()) Write("WorkDir", settings_.WorkDir);
   controls_.CloseDialog();
 }
 

@@ -37,14 +37,17 @@ PreviewGeometry PreviewGeometryOf(double pictureWidth, double pictureHeight);
 // Radius size - 1 on the left, size in the middle, size + 1 on the right.
 std::array<PreviewCircle, 3> PreviewCircles(int size, const PreviewGeometry& geometry);
 
+// The working folder a first start proposes: "Markwise" in the home folder;
+// empty when there is no home folder.
+std::string ProposedWorkDir();
+
 // The controls of the settings dialog frmSettings, by what they show. Setting
 // a control's value from here does not call back into the dialog's handlers.
 struct SettingsDialogControls {
   virtual void SetDirInfo(std::string_view text) = 0;     // lblDirInfo
   virtual void SetCircleInfo(std::string_view text) = 0;  // lblCircleInfo
 
-  // Dir1 and Drive1. ShownFolder is the folder the tree has selected; it opens
-  // on the process's current folder.
+  // txtWorkDir, the working folder's path as the operator typed or browsed it.
   virtual std::string ShownFolder() const = 0;
   virtual void ShowFolder(std::string_view folder) = 0;  // Drive1 follows to its drive
 

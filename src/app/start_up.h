@@ -9,10 +9,11 @@ namespace markwise {
 
 // The settings the program starts with: read from the store (defaults written
 // on a first start), a working folder asked for in the settings dialog when
-// none is set, and its sub-folders made. When they cannot be made the dialog is
-// offered once more; whatever it leaves is taken, so start-up always goes on to
-// the main window. openSettingsDialog shows the dialog modally on `settings`.
-void StartUpSettings(AppSettings& settings, SettingsStore& store, Prompt& prompt,
+// none is set or its sub-folders cannot be made. A dialog left without a
+// folder makes nothing; the operator is told that a working folder is needed
+// and may open the dialog again or end the program: false then.
+// openSettingsDialog shows the dialog modally on `settings`.
+bool StartUpSettings(AppSettings& settings, SettingsStore& store, Prompt& prompt,
                      const std::function<void()>& openSettingsDialog);
 
 }  // namespace markwise

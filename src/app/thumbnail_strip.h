@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace markwise {
 
@@ -11,6 +13,9 @@ struct ThumbnailStrip {
   virtual void StripFile(std::string_view path) = 0;  // empty path: no thumbnails
   // "#" in the pattern becomes the thumbnail's number, "*" the number of thumbnails.
   virtual void ThumbCaption(std::string_view pattern) = 0;
+  // The profiles' names, in strip order: a thumbnail with a name is captioned
+  // with it, and the pattern's caption goes to its tool tip.
+  virtual void ThumbNames(const std::vector<std::string>& names) { static_cast<void>(names); }
   virtual void ClearThumbSelection() = 0;
   virtual void ThumbSelected(int number) = 0;  // selects that thumbnail as well
   virtual int ThumbCount() const = 0;

@@ -44,6 +44,9 @@ struct WindowState {
   EditorState Editor;
   bool RunGoing = false;       // a process run is working through ProcessIn
   bool StopRequested = false;  // "Stop" was clicked during the run
+  // The window was closed during a run and the operator chose to stop it: the
+  // window closes once the run has ended.
+  bool CloseWhenRunEnds = false;
 };
 
 }  // namespace markwise

@@ -27,6 +27,7 @@ std::unique_ptr<Session> OpenSession(const CommandArgs& args, SettingsStore& sto
   session->status.SetVerbose(args.Has("verbose"));
   session->settings = LoadSettings(store);
   SetPixelLimit(PixelLimitOf(session->settings));
+  SetPdfDpi(session->settings.PdfDpi);
   if (auto workdir = args.Value("workdir")) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(*workdir, ec);

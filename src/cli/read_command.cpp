@@ -106,12 +106,13 @@ int ReadCommand(const std::vector<std::string>& words, SettingsStore& settings) 
   const PageReading reading =
       ReadPage(page->image, page->name, profiles, ReadOptions{session->settings.FillThreshold});
   session->processLog->Write(reading.classification.verdict, true);
+  if (!reading.placement.empty()) session->processLog->Write(reading.placement, true);
   if (!reading.Classified()) return 1;
   const Profile& profile =
       profiles.profiles[static_cast<std::size_t>(reading.classification.winner)];
-  std::cout << FormatFormResult(
-                   FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks))
-            << "\n";
+  FormResult result = FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks);
+  result.rotation = reading.rotation;
+  std::cout << FormatFormResult(result) << "\n";
   return 0;
 }
 

@@ -45,7 +45,8 @@ bool IsBitmapDepth(std::uint32_t bpp) {
 
 Status CheckShape(const DecodeReply& reply, const DecodeRequest& request) {
   if (reply.magic != kDecodeReplyMagic || reply.status != DecodeStatus::Decoded ||
-      request.operation != DecodeOperation::LoadPage) {
+      request.operation != DecodeOperation::LoadPage || reply.answers != request.operation ||
+      reply.fileBytes != 0) {
     return Status::Failure("the decoder's reply is not an image");
   }
   if (reply.width == 0 || reply.height == 0 || reply.hasPixels > 1) {
@@ -89,12 +90,36 @@ DecodeRequest PageCountRequest(FREE_IMAGE_FORMAT format) {
   return request;
 }
 
+DecodeRequest SurveyRequest(FREE_IMAGE_FORMAT format, int dpi) {
+  DecodeRequest request = PageRequest(format, 0, 0, 0);
+  request.operation = DecodeOperation::SurveyPages;
+  request.dpi = static_cast<std::uint32_t>(dpi);
+  return request;
+}
+
+DecodeRequest PageFileRequest(FREE_IMAGE_FORMAT format, int page, int dpi,
+                              std::uint64_t maxPixels) {
+  DecodeRequest request = PageRequest(format, 0, page, maxPixels);
+  request.operation = DecodeOperation::PageAsFile;
+  request.dpi = static_cast<std::uint32_t>(dpi);
+  return request;
+}
+
 bool IsValidRequest(const DecodeRequest& request) {
   if (request.magic != kDecodeRequestMagic || request.page < 0) return false;
-  if (request.operation != DecodeOperation::LoadPage &&
-      request.operation != DecodeOperation::CountPages) {
-    return false;
+  switch (request.operation) {
+    case DecodeOperation::LoadPage:
+    case DecodeOperation::CountPages:
+      break;
+    case DecodeOperation::SurveyPages:
+    case DecodeOperation::PageAsFile:
+      // Only documents are split.
+      return (request.format == FIF_TIFF || request.format == kPdfFormat) && request.dpi > 0 &&
+             request.dpi <= kMaxPdfDpi;
+    default:
+      return false;
   }
+  if (request.format == kPdfFormat) return request.dpi > 0 && request.dpi <= kMaxPdfDpi;
   const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
   return request.format >= 0 && request.format < FreeImage_GetFIFCount() &&
          FreeImage_FIFSupportsReading(format) != FALSE;
@@ -141,6 +166,46 @@ DecodeReply PageCountReply(int pages) {
   DecodeReply reply = FailureReply(DecodeStatus::Decoded);
   reply.pageCount = pages;
   return reply;
+}
+
+DecodeReply SurveyReply(int pages, std::uint64_t totalPixels) {
+  DecodeReply reply = PageCountReply(pages);
+  reply.totalPixels = totalPixels;
+  return reply;
+}
+
+DecodeReply PageFileReply(std::uint64_t fileBytes) {
+  DecodeReply reply = FailureReply(DecodeStatus::Decoded);
+  reply.pageCount = 1;
+  reply.fileBytes = fileBytes;
+  return reply;
+}
+
+Status CheckSurveyReply(const DecodeReply& reply, const DecodeRequest& request) {
+  if (reply.magic != kDecodeReplyMagic || reply.answers != request.operation ||
+      request.operation != DecodeOperation::SurveyPages) {
+    return Status::Failure("the decoder's reply does not answer the survey");
+  }
+  if (reply.status == DecodeStatus::NotDecoded) return Status::Ok();
+  // More pages than counted would be pages asked for that are not there.
+  if (reply.status != DecodeStatus::Decoded || reply.pageCount < 0 ||
+      reply.pageCount > kMaxDocumentPages + 1 || reply.hasPixels != 0 || reply.fileBytes != 0) {
+    return Status::Failure("the decoder's survey has no sound figures");
+  }
+  return Status::Ok();
+}
+
+Status CheckPageFileReply(const DecodeReply& reply, const DecodeRequest& request) {
+  if (reply.magic != kDecodeReplyMagic || reply.answers != request.operation ||
+      request.operation != DecodeOperation::PageAsFile) {
+    return Status::Failure("the decoder's reply does not answer the page asked for");
+  }
+  if (reply.status != DecodeStatus::Decoded) return Status::Ok();
+  if (reply.fileBytes == 0 || reply.fileBytes > kMaxPageFileBytes || reply.hasPixels != 0 ||
+      reply.pixelBytes != 0 || reply.colours != 0) {
+    return Status::Failure("the decoder's page file has no sound size");
+  }
+  return Status::Ok();
 }
 
 std::uint64_t PixelBytesOf(FIBITMAP* bitmap) {

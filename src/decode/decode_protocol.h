@@ -18,7 +18,20 @@ namespace markwise {
 // checks every field, since a decoder that a crafted file took over may send
 // anything.
 
-enum class DecodeOperation : std::uint32_t { LoadPage = 1, CountPages = 2 };
+// LoadPage: one page as an image. CountPages: how many pages a file has.
+// SurveyPages: the pages of a document to be split, and their pixels in all,
+// read from its headers. PageAsFile: one page of a document as a single-page
+// TIFF file of its own, its bytes sent as the image's would be.
+enum class DecodeOperation : std::uint32_t {
+  LoadPage = 1,
+  CountPages = 2,
+  SurveyPages = 3,
+  PageAsFile = 4
+};
+
+// PDF is no format of the image library: the decoder renders its pages. The
+// number lies beyond the library's formats, within its enumeration's range.
+inline constexpr auto kPdfFormat = static_cast<FREE_IMAGE_FORMAT>(48);
 
 struct DecodeRequest {
   std::uint32_t magic = 0;
@@ -26,7 +39,7 @@ struct DecodeRequest {
   std::int32_t format = FIF_UNKNOWN;
   std::int32_t flags = 0;
   std::int32_t page = 0;  // from 0; pages after the first only in multi-page formats
-  std::uint32_t reserved = 0;
+  std::uint32_t dpi = 0;  // the resolution PDF pages are rendered at
   std::uint64_t maxPixels = 0;
 };
 
@@ -52,6 +65,11 @@ struct DecodeReply {
   std::int32_t pageCount = 0;
   std::uint32_t inPageMemory = 0;
   std::uint64_t pixelBytes = 0;
+  // The request answered, set by the decoder for every reply.
+  DecodeOperation answers = DecodeOperation::LoadPage;
+  std::uint32_t padding = 0;
+  std::uint64_t totalPixels = 0;  // SurveyPages: the pixels of every page counted
+  std::uint64_t fileBytes = 0;    // PageAsFile: the bytes of the page's file
 };
 
 inline constexpr std::uint32_t kDecodeRequestMagic = 0x4D574451;  // "MWDQ"
@@ -66,9 +84,32 @@ inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
 inline constexpr std::size_t kPageMemoryBytes =
     static_cast<std::size_t>(kMaxImageBytes) + 256 * sizeof(RGBQUAD);
 
+// The most pages a document to be split may have; a survey stops counting
+// one page beyond.
+inline constexpr int kMaxDocumentPages = 1000;
+
+// The largest page file a split may write: the largest image stored without
+// compression, with room for its tags.
+inline constexpr std::uint64_t kMaxPageFileBytes = kPageMemoryBytes + (std::uint64_t{1} << 20);
+
+// The resolution PDF pages are rendered at unless the operator sets another.
+inline constexpr int kDefaultPdfDpi = 300;
+inline constexpr int kMaxPdfDpi = 1200;
+
+// A decoder's answer to a survey or page-file request: the reply, and the
+// bytes of the page file that came with it.
+struct DocumentAnswer {
+  DecodeReply reply;
+  std::string file;
+};
+
 // A request for one page of a file, or for the number of pages in it.
 DecodeRequest PageRequest(FREE_IMAGE_FORMAT format, int flags, int page, std::uint64_t maxPixels);
 DecodeRequest PageCountRequest(FREE_IMAGE_FORMAT format);
+// A survey of a multi-page TIFF or a PDF (rendered at `dpi`) to be split.
+DecodeRequest SurveyRequest(FREE_IMAGE_FORMAT format, int dpi);
+// One page (from 0) of such a document as a TIFF file.
+DecodeRequest PageFileRequest(FREE_IMAGE_FORMAT format, int page, int dpi, std::uint64_t maxPixels);
 
 // True when a request is one the decoder serves.
 bool IsValidRequest(const DecodeRequest& request);
@@ -77,6 +118,13 @@ bool IsValidRequest(const DecodeRequest& request);
 DecodeReply ReplyDescribing(FIBITMAP* bitmap);
 DecodeReply FailureReply(DecodeStatus status, std::uint32_t width = 0, std::uint32_t height = 0);
 DecodeReply PageCountReply(int pages);
+DecodeReply SurveyReply(int pages, std::uint64_t totalPixels);
+DecodeReply PageFileReply(std::uint64_t fileBytes);
+
+// Whether a reply that carries no image answers the survey or page-file
+// request it came for with sound figures: the failure names what is wrong.
+Status CheckSurveyReply(const DecodeReply& reply, const DecodeRequest& request);
+Status CheckPageFileReply(const DecodeReply& reply, const DecodeRequest& request);
 
 // The decoder's answer to a page request held to the request's pixel limit:
 // an image over it, a header alone included, is refused as over the limit.

@@ -9,6 +9,7 @@
 #include "decode/decoder_channel.h"
 #include "decode/decoder_sandbox.h"
 #include "decode/descriptor_decoding.h"
+#include "decode/pdf_rendering.h"
 
 namespace markwise {
 
@@ -31,6 +32,7 @@ int ServeDecodeRequests(int socket, int pageMemory, std::uint64_t addressSpaceBy
   PageMemory memory = PageMemory::Adopt(pageMemory);
   // The library sets itself up before the sandbox closes the file system.
   InitialiseImageLibrary();
+  InitialisePdfRenderer();
   ConfineDecoder(addressSpaceBytes);
   for (;;) {
     DecodeRequest request;
@@ -42,6 +44,7 @@ int ServeDecodeRequests(int socket, int pageMemory, std::uint64_t addressSpaceBy
     // The program takes no header over the limit either: it would refuse
     // the reply and stop this decoder.
     page.reply = HeldToPixelLimit(page.reply, request);
+    page.reply.answers = request.operation;
     if (!SendReply(socket, std::move(page), memory)) return 0;
   }
 }

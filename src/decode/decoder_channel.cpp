@@ -90,7 +90,26 @@ bool ReceiveRequest(int socket, DecodeRequest& request, int& fd) {
                                fd) == ReceiveOutcome::Received;
 }
 
+namespace {
+
+// A page file's bytes go the way an image's rows go.
+bool SendPageFile(int socket, DecodedPage& page, PageMemory& memory) {
+  std::uint8_t* bytes = memory.Writable(page.file.size());
+  if (bytes != nullptr) {
+    std::memcpy(bytes, page.file.data(), page.file.size());
+    page.reply.inPageMemory = 1;
+    return SendAll(socket, &page.reply, sizeof page.reply);
+  }
+  return SendAll(socket, &page.reply, sizeof page.reply) &&
+         SendAll(socket, page.file.data(), page.file.size());
+}
+
+}  // namespace
+
 bool SendReply(int socket, DecodedPage page, PageMemory& memory) {
+  if (page.reply.status == DecodeStatus::Decoded && !page.file.empty()) {
+    return SendPageFile(socket, page, memory);
+  }
   const bool image = page.reply.status == DecodeStatus::Decoded && page.bitmap;
   if (image && WriteImageTo(memory, page.reply, page.bitmap.get())) {
     page.reply.inPageMemory = 1;

@@ -65,7 +65,7 @@ std::string EndText(int status) {
 
 bool SameRequest(const DecodeRequest& a, const DecodeRequest& b) {
   return a.operation == b.operation && a.format == b.format && a.flags == b.flags &&
-         a.page == b.page && a.maxPixels == b.maxPixels;
+         a.page == b.page && a.dpi == b.dpi && a.maxPixels == b.maxPixels;
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -292,10 +292,10 @@ void DecoderProcess::CollectAhead() {
   ahead_->result = std::move(result);
 }
 
-int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
+int DecoderProcess::CountPages(int fd, const DecodeRequest& request) {
   CollectAhead();
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
-  if (!Send(fd, PageCountRequest(format))) return 0;
+  if (!Send(fd, request)) return 0;
   const Expected<DecodeReply> reply = ReceiveReply(deadline);
   if (!reply || reply->status == DecodeStatus::NotDecoded) return 0;
   // Every page takes at least a byte of the file: a larger count would have
@@ -307,6 +307,49 @@ int DecoderProcess::CountPages(int fd, FREE_IMAGE_FORMAT format) {
     return 0;
   }
   return reply->pageCount;
+}
+
+Status DecoderProcess::ReceivePageFile(const DecodeReply& reply, std::string& file,
+                                       std::chrono::steady_clock::time_point deadline) {
+  file.resize(reply.fileBytes);
+  if (reply.inPageMemory != 0) {
+    const std::uint8_t* bytes = pageMemory_.Readable(file.size());
+    if (bytes == nullptr) {
+      Abandon(false);
+      return Status::Failure("the image decoder's page file cannot be read");
+    }
+    std::memcpy(file.data(), bytes, file.size());
+    return Status::Ok();
+  }
+  const ReceiveOutcome outcome = ReceiveExactly(socket_, file.data(), file.size(), deadline);
+  if (outcome != ReceiveOutcome::Received) {
+    return Status::Failure(Abandon(outcome == ReceiveOutcome::TimedOut));
+  }
+  return Status::Ok();
+}
+
+Expected<DocumentAnswer> DecoderProcess::AskAboutDocument(int fd, const DecodeRequest& request) {
+  CollectAhead();
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (Status sent = Send(fd, request); !sent) {
+    return Expected<DocumentAnswer>::Failure(sent.error());
+  }
+  const Expected<DecodeReply> reply = ReceiveReply(deadline);
+  if (!reply) return Expected<DocumentAnswer>::Failure(reply.error());
+  const Status sound = request.operation == DecodeOperation::SurveyPages
+                           ? CheckSurveyReply(*reply, request)
+                           : CheckPageFileReply(*reply, request);
+  if (!sound) {
+    Abandon(false);  // what follows the reply can no longer be told apart
+    return Expected<DocumentAnswer>::Failure(sound.error());
+  }
+  DocumentAnswer answer{*reply, {}};
+  if (request.operation == DecodeOperation::PageAsFile && reply->status == DecodeStatus::Decoded) {
+    if (Status received = ReceivePageFile(*reply, answer.file, deadline); !received) {
+      return Expected<DocumentAnswer>::Failure(received.error());
+    }
+  }
+  return answer;
 }
 
 }  // namespace markwise

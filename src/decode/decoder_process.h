@@ -39,7 +39,12 @@ class DecoderProcess {
   void DecodeAhead(int fd, const DecodeRequest& request);
 
   // The number of pages in the open file fd; 0 when it cannot be read.
-  int CountPages(int fd, FREE_IMAGE_FORMAT format);
+  int CountPages(int fd, const DecodeRequest& request);
+
+  // The reply to a survey or page-file request about the open file fd, with
+  // the page file's bytes; the failure says why there is none (a reply that
+  // does not answer the request also stops the decoder).
+  Expected<DocumentAnswer> AskAboutDocument(int fd, const DecodeRequest& request);
 
   // Starts the process ahead of the first request, so that its start-up runs
   // beside the program's own.
@@ -61,6 +66,8 @@ class DecoderProcess {
   DecodedImage ReceiveAnswer(const DecodeRequest& request,
                              std::chrono::steady_clock::time_point deadline);
   Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
+  Status ReceivePageFile(const DecodeReply& reply, std::string& file,
+                         std::chrono::steady_clock::time_point deadline);
   // Refuses, and stops the decoder, when the reply does not answer the request.
   DecodedImage ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
                             std::chrono::steady_clock::time_point deadline);

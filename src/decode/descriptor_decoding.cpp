@@ -6,52 +6,19 @@
 #include <memory>
 #include <optional>
 
+#include "decode/descriptor_io.h"
 #include "decode/descriptor_reader.h"
+#include "decode/document_pages.h"
 #include "decode/tiff_page_size.h"
 
 namespace markwise {
 
 namespace {
 
-struct MultiPageCloser {
-  void operator()(FIMULTIBITMAP* pages) const { FreeImage_CloseMultiBitmap(pages, 0); }
-};
-using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageCloser>;
-
-// The file being decoded, and whether the decoder asked for bytes past its
-// end: a JPEG or PCX file cut short is otherwise filled up and read as if it
-// were whole, with marks made up where the file ends.
-struct Source {
-  DescriptorReader& file;
-  bool readPastEnd = false;
-};
-
-Source& SourceOf(fi_handle handle) {
-  return *static_cast<Source*>(handle);
-}
-
-unsigned ReadFile(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  Source& source = SourceOf(handle);
-  const std::size_t items = source.file.Read(buffer, size, count);
-  if (items == 0 && size > 0 && count > 0) source.readPastEnd = true;
-  return static_cast<unsigned>(items);
-}
-
-unsigned WriteNothing(void* /*buffer*/, unsigned /*size*/, unsigned /*count*/,
-                      fi_handle /*handle*/) {
-  return 0;
-}
-
-int SeekFile(fi_handle handle, long offset, int origin) {
-  return SourceOf(handle).file.Seek(offset, origin) ? 0 : -1;
-}
-
-long TellFile(fi_handle handle) {
-  return static_cast<long>(SourceOf(handle).file.Tell());
-}
+using Source = DescriptorSource;
 
 FreeImageIO ReadOnlyIo() {
-  return FreeImageIO{&ReadFile, &WriteNothing, &SeekFile, &TellFile};
+  return DescriptorIo();
 }
 
 bool IsMultiPage(FREE_IMAGE_FORMAT format) {
@@ -70,14 +37,8 @@ int CountPages(FREE_IMAGE_FORMAT format, Source& file) {
 
 FiBitmap LoadLaterPage(FREE_IMAGE_FORMAT format, Source& file, int page, int flags) {
   if (!IsMultiPage(format)) return nullptr;
-  FreeImageIO io = ReadOnlyIo();
-  const MultiPage pages(FreeImage_OpenMultiBitmapFromHandle(format, &io, &file, flags));
-  if (!pages || page >= FreeImage_GetPageCount(pages.get())) return nullptr;
-  FIBITMAP* locked = FreeImage_LockPage(pages.get(), page);
-  if (locked == nullptr) return nullptr;
-  FiBitmap copy(FreeImage_Clone(locked));
-  FreeImage_UnlockPage(pages.get(), locked, FALSE);
-  return copy;
+  const MultiPage pages = OpenPages(format, file, flags);
+  return CopyOfPage(pages.get(), page);
 }
 
 // A header that does not load is left to the full load to judge.
@@ -162,12 +123,13 @@ DecodedPage DecodeDescriptor(int fd, const DecodeRequest& request) {
   InitialiseImageLibrary();
   DescriptorReader file(fd);
   if (!file.valid() || !IsValidRequest(request)) {
-    return {FailureReply(DecodeStatus::NotDecoded), nullptr};
+    return {FailureReply(DecodeStatus::NotDecoded), nullptr, {}};
   }
   Source source{file};
+  if (IsDocumentRequest(request)) return ServeDocumentRequest(request, file);
   if (request.operation == DecodeOperation::CountPages) {
     const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
-    return {PageCountReply(CountPages(format, source)), nullptr};
+    return {PageCountReply(CountPages(format, source)), nullptr, {}};
   }
   return LoadPage(request, source);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "decode/decode_protocol.h"
 #include "decode/freeimage_bitmap.h"
 
@@ -10,6 +13,7 @@ namespace markwise {
 struct DecodedPage {
   DecodeReply reply;
   FiBitmap bitmap;
+  std::vector<std::uint8_t> file;  // a page file's bytes (PageAsFile)
 };
 
 // Serves a request on an open file, never by its name: the decoder process

@@ -51,6 +51,22 @@ Expected<int> OpenImageFile(const std::string& path, FileLinks links) {
   return file.Release();
 }
 
+// A survey or page-file request, answered by the decoder process or here.
+Expected<DocumentAnswer> AskAboutDocument(const std::string& path, const DecodeRequest& request,
+                                          FileLinks links) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path, links);
+  if (!opened) return Expected<DocumentAnswer>::Failure(opened.error());
+  OwnedDescriptor file(*opened);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  ++decoding.filesAsked;
+  if (decoding.process) return decoding.process->AskAboutDocument(file.get(), request);
+  DecodedPage page = DecodeDescriptor(file.Release(), request);
+  page.reply.answers = request.operation;
+  return DocumentAnswer{page.reply, std::string(page.file.begin(), page.file.end())};
+}
+
 DecodedImage DecodeHere(int fd, const DecodeRequest& request) {
   DecodedPage page = DecodeDescriptor(fd, request);
   if (page.reply.status != DecodeStatus::Decoded) return FailureOf(page.reply, request.maxPixels);
@@ -80,6 +96,12 @@ void SetPixelLimit(std::uint64_t maxPixels) {
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   decoding.options.maxPixels = maxPixels;
+}
+
+void SetPdfDpi(int dpi) {
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  decoding.options.pdfDpi = dpi;
 }
 
 std::uint64_t PixelLimitOf(const AppSettings& settings) {
@@ -113,7 +135,8 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   ++decoding.filesAsked;
-  const DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
   if (!decoding.process) return DecodeHere(file.Release(), request);
   return decoding.process->Decode(file.get(), request);
 }
@@ -126,8 +149,9 @@ void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, i
   Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return;  // DecodeImageFile will say why
   const OwnedDescriptor file(*opened);
-  decoding.process->DecodeAhead(file.get(),
-                                PageRequest(format, flags, page, decoding.options.maxPixels));
+  DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  decoding.process->DecodeAhead(file.get(), request);
 }
 
 std::uint64_t DecodedFileCount() {
@@ -143,10 +167,35 @@ int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format) {
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
-  if (!decoding.process) {
-    return DecodeDescriptor(file.Release(), PageCountRequest(format)).reply.pageCount;
+  DecodeRequest request = PageCountRequest(format);
+  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  if (!decoding.process) return DecodeDescriptor(file.Release(), request).reply.pageCount;
+  return decoding.process->CountPages(file.get(), request);
+}
+
+Expected<DocumentSurvey> SurveyDocument(const std::string& path, FREE_IMAGE_FORMAT format,
+                                        FileLinks links) {
+  using Survey = Expected<DocumentSurvey>;
+  const DecodingOptions options = ImageDecodingOptions();
+  const Expected<DocumentAnswer> answer =
+      AskAboutDocument(path, SurveyRequest(format, options.pdfDpi), links);
+  if (!answer) return Survey::Failure(answer.error());
+  if (answer->reply.status != DecodeStatus::Decoded || answer->reply.pageCount <= 0) {
+    return Survey::Failure(FailureText(answer->reply, options.maxPixels));
   }
-  return decoding.process->CountPages(file.get(), format);
+  return DocumentSurvey{answer->reply.pageCount, answer->reply.totalPixels};
+}
+
+Expected<std::string> DocumentPageFile(const std::string& path, FREE_IMAGE_FORMAT format, int page,
+                                       FileLinks links) {
+  const DecodingOptions options = ImageDecodingOptions();
+  Expected<DocumentAnswer> answer = AskAboutDocument(
+      path, PageFileRequest(format, page, options.pdfDpi, options.maxPixels), links);
+  if (!answer) return Expected<std::string>::Failure(answer.error());
+  if (answer->reply.status != DecodeStatus::Decoded) {
+    return Expected<std::string>::Failure(FailureText(answer->reply, options.maxPixels));
+  }
+  return std::move(answer->file);
 }
 
 }  // namespace markwise

@@ -40,7 +40,8 @@ struct DecodingOptions {
   std::string helperPath;  // the decoder program; empty decodes in this process
   std::uint64_t maxPixels = kDefaultMaxPixels;
   std::chrono::milliseconds timeout{8000};
-  bool startNow = false;  // start the decoder at once rather than at the first file
+  bool startNow = false;        // start the decoder at once rather than at the first file
+  int pdfDpi = kDefaultPdfDpi;  // the resolution PDF pages are rendered at
 };
 
 void ConfigureImageDecoding(DecodingOptions options);
@@ -48,6 +49,8 @@ DecodingOptions ImageDecodingOptions();
 
 // Changes only the pixel limit (a setting the operator may change).
 void SetPixelLimit(std::uint64_t maxPixels);
+// Changes only the resolution PDF pages are rendered at (also a setting).
+void SetPdfDpi(int dpi);
 std::uint64_t PixelLimitOf(const AppSettings& settings);
 
 // The decoder program installed beside the running program.
@@ -81,5 +84,22 @@ std::uint64_t DecodedFileCount();
 
 // The number of pages in an image file; 0 when it cannot be read.
 int CountImagePages(const std::string& path, FREE_IMAGE_FORMAT format);
+
+// What the headers of a document (a TIFF, or a PDF as kPdfFormat) state: its
+// pages, counted up to one beyond kMaxDocumentPages, and their pixels in all
+// (PDF pages at the configured resolution).
+struct DocumentSurvey {
+  int pages = 0;
+  std::uint64_t totalPixels = 0;
+};
+Expected<DocumentSurvey> SurveyDocument(const std::string& path, FREE_IMAGE_FORMAT format,
+                                        FileLinks links = FileLinks::Follow);
+
+// The bytes of a single-page TIFF file holding page `page` (from 0) of a
+// document: a TIFF page as it was compressed, a PDF page rendered in 8-bit
+// grey at the configured resolution and compressed with Deflate. The failure
+// says why in words.
+Expected<std::string> DocumentPageFile(const std::string& path, FREE_IMAGE_FORMAT format, int page,
+                                       FileLinks links = FileLinks::Follow);
 
 }  // namespace markwise

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 
 namespace markwise {
 
@@ -12,6 +13,7 @@ constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kImageLength = 257;
 constexpr std::uint16_t kBitsPerSample = 258;
 constexpr std::uint16_t kSamplesPerPixel = 277;
+constexpr std::uint16_t kCompression = 259;
 constexpr std::uint16_t kShort = 3;
 constexpr std::uint16_t kLong = 4;
 constexpr std::uint16_t kMaxEntries = 4096;
@@ -68,18 +70,20 @@ std::optional<std::uint32_t> FirstValue(TiffReader& tiff, std::uint32_t entryEnd
   return value;
 }
 
-std::optional<StatedSize> ReadFirstDirectory(TiffReader& tiff) {
-  const auto magic = tiff.Number(2);
-  const auto first = tiff.Number(4);
-  if (!magic || *magic != 42 || !first || !tiff.Seek(*first)) return std::nullopt;
+// The size stated by the directory at `offset`, and where the next one is
+// (0 after the last).
+std::optional<StatedSize> ReadDirectory(TiffReader& tiff, std::uint32_t offset,
+                                        std::uint32_t& next) {
+  if (!tiff.Seek(offset)) return std::nullopt;
   const auto entries = tiff.Number(2);
   if (!entries || *entries > kMaxEntries) return std::nullopt;
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
   std::uint32_t bits = 1;
   std::uint32_t samples = 1;
+  std::uint32_t compression = 1;
   for (std::uint32_t i = 0; i < *entries; ++i) {
-    const std::uint64_t end = std::uint64_t{*first} + 2 + 12 * (std::uint64_t{i} + 1);
+    const std::uint64_t end = std::uint64_t{offset} + 2 + 12 * (std::uint64_t{i} + 1);
     if (end > UINT32_MAX) return std::nullopt;
     const auto entryEnd = static_cast<std::uint32_t>(end);
     const auto tag = tiff.Number(2);
@@ -90,11 +94,23 @@ std::optional<StatedSize> ReadFirstDirectory(TiffReader& tiff) {
     if (*tag == kImageLength) height = value;
     if (*tag == kBitsPerSample && value) bits = *value;
     if (*tag == kSamplesPerPixel && value) samples = *value;
+    if (*tag == kCompression && value) compression = *value;
   }
   if (!width || !height || bits == 0 || bits > 64 || samples == 0 || samples > 16) {
     return std::nullopt;
   }
-  return StatedSize{*width, *height, static_cast<unsigned>(bits * samples)};
+  const auto following = tiff.Number(4);
+  if (!following) return std::nullopt;
+  next = *following;
+  return StatedSize{*width, *height, static_cast<unsigned>(bits * samples), compression};
+}
+
+std::optional<std::uint32_t> FirstDirectoryOffset(TiffReader& tiff) {
+  if (!tiff.ReadOrder()) return std::nullopt;
+  const auto magic = tiff.Number(2);
+  const auto first = tiff.Number(4);
+  if (!magic || *magic != 42 || !first) return std::nullopt;
+  return first;
 }
 
 }  // namespace
@@ -102,9 +118,32 @@ std::optional<StatedSize> ReadFirstDirectory(TiffReader& tiff) {
 std::optional<StatedSize> TiffFirstPageSize(DescriptorReader& file) {
   const std::int64_t position = file.Tell();
   TiffReader tiff(file);
-  std::optional<StatedSize> size = tiff.ReadOrder() ? ReadFirstDirectory(tiff) : std::nullopt;
+  std::optional<StatedSize> size;
+  std::uint32_t next = 0;
+  if (const std::optional<std::uint32_t> first = FirstDirectoryOffset(tiff)) {
+    size = ReadDirectory(tiff, *first, next);
+  }
   file.Seek(position, SEEK_SET);
   return size;
+}
+
+std::optional<std::vector<StatedSize>> TiffPageSizes(DescriptorReader& file, std::size_t maxPages) {
+  const std::int64_t position = file.Tell();
+  TiffReader tiff(file);
+  std::vector<StatedSize> pages;
+  std::set<std::uint32_t> seen;  // a directory chain that loops back is damaged
+  std::optional<std::uint32_t> offset = FirstDirectoryOffset(tiff);
+  bool sound = offset.has_value();
+  while (sound && *offset != 0 && pages.size() <= maxPages) {
+    std::uint32_t next = 0;
+    const std::optional<StatedSize> size = ReadDirectory(tiff, *offset, next);
+    sound = size && seen.insert(*offset).second;
+    if (sound) pages.push_back(*size);
+    offset = next;
+  }
+  file.Seek(position, SEEK_SET);
+  if (!sound || pages.empty()) return std::nullopt;
+  return pages;
 }
 
 }  // namespace markwise

@@ -10,6 +10,9 @@
 #include "app/review_list.h"
 #include "gui/about_box.h"
 #include "gui/settings_dialog_widget.h"
+#include "gui/window_layout.h"
+
+#include <QTimer>
 
 namespace markwise {
 
@@ -27,7 +30,14 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
     about.exec();
   };
 
-  events.mainToolbarButton = [&app](const std::string& key) { OnMainToolbarButton(app, key); };
+  events.mainToolbarButton = [&window, &app](const std::string& key) {
+    OnMainToolbarButton(app, key);
+    // The window was closed during the run and the operator chose to stop it.
+    if (app.state.CloseWhenRunEnds && !app.state.RunGoing) {
+      app.state.CloseWhenRunEnds = false;
+      QTimer::singleShot(0, &window, [&window] { window.close(); });
+    }
+  };
   events.thumbnailClick = [&app](int number) { OnThumbnailClick(app, number); };
   events.thumbnailHover = [&app](int number) { OnThumbnailHover(app, number); };
   events.activeClicked = [&app](bool checked) { OnActiveClicked(app, checked); };
@@ -58,7 +68,12 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
   events.markMoved = [&app](const MarkMovedEvent& moved) {
     OnMarkMoved(app, moved.markType, moved.group);
   };
+  events.markClicked = [&app](const std::string& group) { ToggleMarkOfGroup(app, group); };
+  events.toggleKey = [&app] { ToggleMark(app); };
   events.queryClose = [&app] { return QueryClose(app); };
+  events.closing = [&window, &store] { SaveWindowLayout(window, store); };
+  window.AttachCommandMenus();
+  window.ShowWorkFolder(settings.WorkDir);
   return AppOperations{[&app] { BuildProfileStrip(app); }};
 }
 

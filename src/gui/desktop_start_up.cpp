@@ -14,27 +14,34 @@
 #include "gui/message_box_prompt.h"
 #include "gui/settings_dialog_widget.h"
 #include "gui/single_instance.h"
+#include "gui/window_layout.h"
 
 namespace markwise {
 
 int RunDesktop(QApplication& application) {
   const SingleInstance instance;
-  if (!instance.Acquired()) return 0;
+  if (!instance.Acquired()) {
+    MessageBoxPrompt busy;
+    busy.Ask("Markwise is already running.", "", PromptButtons::Ok);
+    return 0;
+  }
   application.setWindowIcon(QIcon(ProgramPicture(64)));
 
   IniSettingsStore store;
   AppSettings settings;
   MessageBoxPrompt startPrompt;
-  StartUpSettings(settings, store, startPrompt, [&settings, &store] {
+  const bool ready = StartUpSettings(settings, store, startPrompt, [&settings, &store] {
     SettingsDialogWidget dialog(settings, store);
     dialog.exec();
   });
+  if (!ready) return 0;
 
   MarkwiseWindow window;
   const SystemClock clock;
   MainWindow app(window.screen(), settings, clock);
   const AppOperations operations = ConnectAppOperations(window, app, settings, store);
   LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  RestoreWindowLayout(window, store);
   window.show();
   return QApplication::exec();
 }

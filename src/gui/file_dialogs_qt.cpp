@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 
 #include "gui/qt_text.h"
 
@@ -30,6 +31,7 @@ void Prepare(QFileDialog& dialog, const FileDialogOptions& options) {
   const QStringList filters = NameFiltersOf(options.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!options.fileName.empty()) dialog.selectFile(ToQString(options.fileName));
+  if (!options.title.empty()) dialog.setWindowTitle(ToQString(options.title));
 }
 
 }  // namespace
@@ -69,6 +71,16 @@ std::optional<std::string> QtFileDialogs::OpenFile(const FileDialogOptions& opti
   dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   Prepare(dialog, options);
   return Run(dialog);
+}
+
+std::optional<std::string> QtFileDialogs::AskText(const std::string& title,
+                                                  const std::string& label,
+                                                  const std::string& proposal) {
+  bool accepted = false;
+  const QString text = QInputDialog::getText(parent_.data(), ToQString(title), ToQString(label),
+                                             QLineEdit::Normal, ToQString(proposal), &accepted);
+  if (!accepted) return std::nullopt;
+  return ToStdString(text.trimmed());
 }
 
 }  // namespace markwise

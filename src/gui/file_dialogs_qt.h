@@ -26,6 +26,8 @@ class QtFileDialogs final : public FileDialogs {
 
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
+  std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                     const std::string& proposal) override;
 
  private:
   QPointer<QWidget> parent_;

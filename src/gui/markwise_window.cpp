@@ -1,8 +1,12 @@
 #include "gui/markwise_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "gui/escape_key.h"
@@ -12,10 +16,11 @@
 namespace markwise {
 namespace {
 
-// The window's client area at start: 12015 x 7920 twips.
-constexpr int kClientWidthTwips = 12015;
-constexpr int kClientHeightTwips = 7920;
-constexpr int kProgressWidthTwips = 1980;
+// The window's size before one is remembered: 19200 x 12000 twips.
+constexpr int kClientWidthTwips = 19200;
+constexpr int kClientHeightTwips = 12000;
+constexpr int kProgressWidthTwips = 3000;
+constexpr int kLeastColumnWidth = 110;  // pixels: a side column never vanishes
 
 template <typename Hook, typename... Args>
 void Call(const Hook& hook, Args&&... args) {
@@ -26,7 +31,7 @@ void Call(const Hook& hook, Args&&... args) {
 
 MarkwiseWindow::MarkwiseWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMarkwise");
-  setWindowTitle("Markwise - Verariz");
+  setWindowTitle("Markwise");
   BuildMenus();
 
   mainToolbar_ = new ToolBarWidget("MainToolbar", this);
@@ -35,32 +40,37 @@ MarkwiseWindow::MarkwiseWindow(QWidget* parent) : QMainWindow(parent) {
   setStatusBar(statusBar_);
 
   auto* central = new QWidget(this);
-  auto* columns = new QHBoxLayout();
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->addWidget(BuildLeftColumn());
-  pageView_ = new PageViewWidget(central);
-  columns->addWidget(pageView_, 1);
-  columns->addWidget(BuildRightColumn());
+  panes_ = new QSplitter(Qt::Horizontal, central);
+  panes_->setObjectName("Panes");
+  panes_->setChildrenCollapsible(false);
+  panes_->addWidget(BuildLeftColumn());
+  pageView_ = new PageViewWidget(panes_);
+  panes_->addWidget(pageView_);
+  panes_->addWidget(BuildRightColumn());
+  panes_->setStretchFactor(0, 0);
+  panes_->setStretchFactor(1, 1);
+  panes_->setStretchFactor(2, 0);
+  panes_->setSizes({PixelsFromTwips(kLeftColumnTwips), PixelsFromTwips(kClientWidthTwips),
+                    PixelsFromTwips(kRightColumnTwips)});
 
-  progressBar_ = new ProgressBarWidget(central);
+  // In the status bar, where the eye looks for it, and only while it counts.
+  progressBar_ = new ProgressBarWidget(statusBar_);
   progressBar_->setFixedWidth(PixelsFromTwips(kProgressWidthTwips));
-  auto* bottom = new QHBoxLayout();
-  bottom->setContentsMargins(0, 0, 0, 0);
-  bottom->addStretch(1);
-  bottom->addWidget(progressBar_);
-  bottom->addSpacing(PixelsFromTwips(kRightColumnTwips) + columns->spacing());
+  statusBar_->addPermanentWidget(progressBar_);
 
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 2);
-  layout->addLayout(columns, 1);
-  layout->addLayout(bottom);
+  layout->addWidget(panes_, 1);
   setCentralWidget(central);
 
   screen_ = std::make_unique<Screen>(Screen{*mainToolbar_, *cfgToolBar_, *statusBar_, *progressBar_,
                                             *chkActive_, *cboProfiles_, *thumbnails_, *lvwReview_,
                                             *pageView_, *lvwSettings_, dialogs_, prompt_, pump_});
   ConnectControls();
-  escape_ = new EscapeKey(*this, [this] { close(); });
+  // Escape first gives up a drag on the page; only then does it close.
+  escape_ = new EscapeKey(*this, [this] {
+    if (!pageView_->CancelGesture()) close();
+  });
   resize(PixelsFromTwips(kClientWidthTwips),
          PixelsFromTwips(kClientHeightTwips) + menuBar()->sizeHint().height());
 }
@@ -68,6 +78,10 @@ MarkwiseWindow::MarkwiseWindow(QWidget* parent) : QMainWindow(parent) {
 MarkwiseWindow::~MarkwiseWindow() = default;
 
 void MarkwiseWindow::BuildMenus() {
+  fileMenu_ = menuBar()->addMenu("&File");
+  viewMenu_ = menuBar()->addMenu("&View");
+  runMenu_ = menuBar()->addMenu("&Run");
+  reviewMenu_ = menuBar()->addMenu("Re&view");
   QMenu* options = menuBar()->addMenu("&Options");
   options->setObjectName("mnuOptions");
   settingsAction_ = options->addAction("&Settings");
@@ -78,12 +92,65 @@ void MarkwiseWindow::BuildMenus() {
   aboutAction_->setObjectName("mnuAbout");
 }
 
+// The tool bar's own action goes into the menu, so that the two share their
+// enabled, shown and pressed states and a menu entry is a click on the button.
+void MarkwiseWindow::AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key,
+                                const QString& text, const QKeySequence& shortcut) {
+  QAction* action = bar.ActionOf(key);
+  if (action == nullptr) return;
+  action->setText(text);
+  action->setShortcut(shortcut);
+  action->setShortcutContext(Qt::WindowShortcut);
+  menu->addAction(action);
+}
+
+void MarkwiseWindow::AttachCommandMenus() {
+  if (!fileMenu_->isEmpty()) return;
+  ToolBarWidget& bar = *mainToolbar_;
+  AddCommand(fileMenu_, bar, "New", "&New profile…", QKeySequence::New);
+  AddCommand(fileMenu_, bar, "Save", "&Save profile", QKeySequence::Save);
+  AddCommand(fileMenu_, bar, "Delete", "&Delete profile…", {});
+  fileMenu_->addSeparator();
+  QAction* exportAction = fileMenu_->addAction("&Export…");
+  exportAction->setEnabled(false);
+  fileMenu_->addSeparator();
+  QAction* quit = fileMenu_->addAction("&Quit", QKeySequence::Quit);
+  connect(quit, &QAction::triggered, this, [this] { close(); });
+
+  AddCommand(viewMenu_, bar, "ZoomIn", "Zoom &in", QKeySequence::ZoomIn);
+  AddCommand(viewMenu_, bar, "ZoomOut", "Zoom &out", QKeySequence::ZoomOut);
+  AddCommand(viewMenu_, bar, "ZoomToOrig", "&Actual size", QKeySequence(Qt::CTRL | Qt::Key_0));
+  AddCommand(viewMenu_, bar, "FitPage", "Fit &page", {});
+  AddCommand(viewMenu_, bar, "FitWidth", "Fit &width", {});
+
+  AddCommand(runMenu_, bar, "Process", "&Process", QKeySequence(Qt::Key_F5));
+  AddCommand(runMenu_, bar, "Stop", "&Stop", {});
+
+  AddCommand(reviewMenu_, bar, "Review", "&Review", {});
+  AddCommand(reviewMenu_, bar, "Okay", "Reviewed &OK", QKeySequence(Qt::CTRL | Qt::Key_Return));
+  AddCommand(reviewMenu_, bar, "AcceptForm", "&Accept", {});
+  AddCommand(reviewMenu_, bar, "RejectForm", "Re&ject", {});
+  reviewMenu_->addSeparator();
+  QAction* next = reviewMenu_->addAction("&Next form", QKeySequence(Qt::Key_F4));
+  next->setObjectName("NextForm");
+  connect(next, &QAction::triggered, this, [this] { Call(events.mainToolbarButton, "NextForm"); });
+  QAction* exception = reviewMenu_->addAction("Next e&xception", QKeySequence(Qt::Key_F3));
+  exception->setEnabled(false);
+}
+
+void MarkwiseWindow::ShowWorkFolder(const std::string& path) {
+  QString shown = QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(path)));
+  const QString home = QDir::homePath();
+  if (shown == home || shown.startsWith(home + '/')) shown = "~" + shown.mid(home.size());
+  setWindowTitle(shown);
+}
+
 // The check box and the combo box share the top place, the thumbnail strip
 // and the review list the place below: whichever is shown fills it exactly.
 QWidget* MarkwiseWindow::BuildLeftColumn() {
   auto* column = new QWidget(this);
   column->setObjectName("LeftColumn");
-  column->setFixedWidth(PixelsFromTwips(kLeftColumnTwips));
+  column->setMinimumWidth(kLeastColumnWidth);
 
   auto* top = new SharedPlace(column);
   chkActive_ = new CheckBoxWidget("chkActive", "Profile Active", top);
@@ -102,6 +169,11 @@ QWidget* MarkwiseWindow::BuildLeftColumn() {
   lvwReview_ = new KeyedListWidget("lvwReview", true, below);
   lvwReview_->AddColumn("Image Name", 1400);
   lvwReview_->AddColumn("Cnf", 600);
+  // Sorted by a click on a column's header; the names are shown whole.
+  lvwReview_->setSortingEnabled(true);
+  lvwReview_->sortByColumn(0, Qt::AscendingOrder);
+  lvwReview_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  lvwReview_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
   lvwReview_->setVisible(false);
   below->Add(thumbnails_);
   below->Add(lvwReview_);
@@ -118,12 +190,14 @@ QWidget* MarkwiseWindow::BuildRightColumn() {
   fraConfig_ = new QFrame(this);
   fraConfig_->setObjectName("fraConfig");
   fraConfig_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  fraConfig_->setFixedWidth(PixelsFromTwips(kRightColumnTwips));
+  fraConfig_->setMinimumWidth(kLeastColumnWidth);
   auto* layout = new QVBoxLayout(fraConfig_);
   layout->setContentsMargins(2, 2, 2, 2);
   cfgToolBar_ = new ToolBarWidget("CfgToolBar", fraConfig_);
   lvwSettings_ = new KeyedListWidget("lvwSettings", false, fraConfig_);
   lvwSettings_->AddColumn("OMR Name", 1600);
+  // Bubble names are shown whole; a narrow column scrolls sideways.
+  lvwSettings_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   layout->addWidget(cfgToolBar_);
   layout->addWidget(lvwSettings_, 1);
   return fraConfig_;
@@ -152,6 +226,11 @@ void MarkwiseWindow::ConnectControls() {
   };
   pageView_->onMark = [this](const MarkEvent& mark) { Call(events.markReported, mark); };
   pageView_->onMarkMoved = [this](const MarkMovedEvent& moved) { Call(events.markMoved, moved); };
+  pageView_->onMarkClicked = [this](const std::string& group) { Call(events.markClicked, group); };
+  pageView_->onSpace = [this] { Call(events.toggleKey); };
+  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), lvwSettings_);
+  space->setContext(Qt::WidgetShortcut);
+  connect(space, &QShortcut::activated, this, [this] { Call(events.toggleKey); });
   connect(settingsAction_, &QAction::triggered, this, [this] { Call(events.settingsMenu); });
   connect(aboutAction_, &QAction::triggered, this, [this] { Call(events.aboutMenu); });
 }

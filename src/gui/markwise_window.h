@@ -19,22 +19,25 @@
 
 class QAction;
 class QFrame;
+class QMenu;
+class QSplitter;
 
 namespace markwise {
 
 class EscapeKey;
 
-// The main window frmMarkwise: the main tool bar on top; a left column of
-// fixed width with chkActive or cboProfiles above the thumbnail strip or the
-// review list (each pair shares one place); the page view taking the rest; a
-// right column of fixed width, fraConfig, with CfgToolBar above lvwSettings;
-// the progress bar at the bottom over the status bar. The window owns its
+// The main window frmMarkwise: the main tool bar on top; three panes side by
+// side with splitters between them: a left column with chkActive or
+// cboProfiles above the thumbnail strip or the review list (each pair shares
+// one place); the page view taking the spare width; a right column, fraConfig,
+// with CfgToolBar above lvwSettings; the status bar with the progress bar at
+// the bottom. Every tool-bar command is also in a menu. The window owns its
 // controls and hands them to the app as a Screen; what the operator does goes
 // to the hooks in `events`.
 class MarkwiseWindow final : public QMainWindow {
  public:
-  static constexpr int kLeftColumnTwips = 2055;   // the thumbnail strip's width
-  static constexpr int kRightColumnTwips = 1965;  // fraConfig's width
+  static constexpr int kLeftColumnTwips = 2055;  // the side columns' first widths
+  static constexpr int kRightColumnTwips = 2700;
 
   explicit MarkwiseWindow(QWidget* parent = nullptr);
   ~MarkwiseWindow() override;
@@ -56,12 +59,21 @@ class MarkwiseWindow final : public QMainWindow {
   QAction& SettingsMenuEntry() { return *settingsAction_; }
   QAction& AboutMenuEntry() { return *aboutAction_; }
   MessageBoxPrompt& MsgBox() { return prompt_; }
+  QSplitter& Panes() { return *panes_; }
+
+  // Puts the tool bars' commands into the menus, with their shortcuts: called
+  // once the app has made the buttons.
+  void AttachCommandMenus();
+  // The working folder, in the title bar.
+  void ShowWorkFolder(const std::string& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
+  void AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key, const QString& text,
+                  const QKeySequence& shortcut);
   QWidget* BuildLeftColumn();
   QWidget* BuildRightColumn();
   void ConnectControls();
@@ -77,6 +89,11 @@ class MarkwiseWindow final : public QMainWindow {
   PageViewWidget* pageView_ = nullptr;
   KeyedListWidget* lvwSettings_ = nullptr;
   QFrame* fraConfig_ = nullptr;
+  QSplitter* panes_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QMenu* runMenu_ = nullptr;
+  QMenu* reviewMenu_ = nullptr;
   QAction* settingsAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
   MessageBoxPrompt prompt_{this};

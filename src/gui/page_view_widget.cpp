@@ -1,5 +1,6 @@
 #include "gui/page_view_widget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -74,6 +75,8 @@ void PageViewWidget::ShowImage(QImage image) {
   drag_ = {};
   UpdateScrollRanges();
   ScrollTo(0, 0);
+  // A new page in a fitted view is fitted as the one before it was.
+  if (fit_ && !page_.isNull()) ApplyFit(*fit_);
   viewport()->update();
 }
 
@@ -96,6 +99,7 @@ int PageViewWidget::ShownWidth() const {
 
 void PageViewWidget::SetZoom(double percent) {
   if (!std::isfinite(percent)) return;
+  fit_.reset();
   ZoomAbout(percent, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
 }
 
@@ -110,7 +114,12 @@ void PageViewWidget::ZoomAbout(double percent, QPointF viewPoint) {
 }
 
 void PageViewWidget::FitTo(FitMode mode) {
+  fit_ = mode;
   if (page_.isNull()) return;
+  ApplyFit(mode);
+}
+
+void PageViewWidget::ApplyFit(FitMode mode) {
   const QSize area = maximumViewportSize();
   const double byWidth = static_cast<double>(area.width()) / page_.width();
   const double byHeight = static_cast<double>(area.height()) / page_.height();
@@ -127,6 +136,33 @@ void PageViewWidget::FitTo(FitMode mode) {
   zoom_ = std::clamp(scale * 100, kMinZoom, kMaxZoom);
   UpdateScrollRanges();
   ScrollTo(0, mode == FitMode::PageWidth ? Rounded(top * Scale()) : 0);
+  viewport()->update();
+}
+
+QPoint PageViewWidget::Origin() const {
+  const QSize shown = ShownSize();
+  const QSize view = viewport()->size();
+  return {std::max(0, (view.width() - shown.width()) / 2),
+          std::max(0, (view.height() - shown.height()) / 2)};
+}
+
+QPoint PageViewWidget::At(const QMouseEvent* event) const {
+  return event->position().toPoint() - Origin();
+}
+
+void PageViewWidget::EnsureGroupVisible(std::string_view group) {
+  QRect marks;
+  for (const Mark& mark : marks_) {
+    if (mark.group == group) marks |= ViewFromPage(mark.page);
+  }
+  if (marks.isNull()) return;
+  const QSize view = viewport()->size();
+  const int margin = std::max(0, std::min(view.width() - marks.width(), 40));
+  int x = ScrollX();
+  int y = ScrollY();
+  if (marks.left() < 0 || marks.right() > view.width()) x += marks.left() - margin;
+  if (marks.top() < 0 || marks.bottom() > view.height()) y += marks.top() - margin;
+  ScrollTo(x, y);
   viewport()->update();
 }
 
@@ -261,7 +297,8 @@ std::optional<std::size_t> PageViewWidget::HandleAt(QPoint view, QPointF& anchor
 
 void PageViewWidget::mousePressEvent(QMouseEvent* event) {
   if (page_.isNull() || drag_.gesture != Gesture::None) return;
-  const QPoint at = event->position().toPoint();
+  setFocus(Qt::MouseFocusReason);
+  const QPoint at = At(event);
   drag_ = Drag{};
   drag_.start = at;
   drag_.button = ButtonCode(event->button());
@@ -276,7 +313,7 @@ void PageViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void PageViewWidget::PressToSelect(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = At(event);
   QPointF anchor;
   if (const auto handle = HandleAt(at, anchor); handle && event->button() == Qt::LeftButton) {
     drag_.gesture = Gesture::Resize;
@@ -303,7 +340,7 @@ void PageViewWidget::PressToSelect(QMouseEvent* event) {
 }
 
 void PageViewWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = At(event);
   if (drag_.gesture == Gesture::None) {
     UpdateCursor(at);
     return;
@@ -344,21 +381,55 @@ QRect PageViewWidget::DrawnSquare(QPoint start, QPoint end) {
 
 void PageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_.gesture == Gesture::None) return;
-  FinishDrag(event->position().toPoint());
+  FinishDrag(At(event));
   viewport()->update();
+}
+
+// A double click is two clicks, each reported; Qt would press a third time.
+void PageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+}
+
+void PageViewWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && onSpace) {
+    onSpace();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool PageViewWidget::CancelGesture() {
+  if (drag_.gesture == Gesture::None) return false;
+  if (drag_.gesture != Gesture::Draw && drag_.mark < marks_.size()) {
+    marks_[drag_.mark].page = drag_.original;
+  }
+  drag_ = {};
+  viewport()->update();
+  return true;
 }
 
 void PageViewWidget::FinishDrag(QPoint view) {
   const Drag done = drag_;
   drag_ = {};
   if (done.gesture == Gesture::Draw) {
-    const QRect square = DrawnSquare(done.start, view);
-    if (square.width() < kDragThreshold) return;
+    QRect square = DrawnSquare(done.start, view);
+    if (square.width() < kDragThreshold) {
+      // A click: a circle of the usual size about the point.
+      if (clickRadius_ <= 0) return;
+      const int side = std::max(kDragThreshold, Rounded(2 * clickRadius_ * Scale()));
+      square = QRect(done.start.x() - side / 2, done.start.y() - side / 2, side, side);
+    }
     DrawMark(square.x(), square.y(), square.width(), square.height());
     if (onMark) {
       onMark(MarkEvent{done.button, done.shift, square.x(), square.y(), square.width(),
                        square.height(), drawStyle_, currentGroup_});
     }
+    return;
+  }
+  // On a small selected mark a press may land on a corner handle: without a
+  // drag that is a click on the mark too.
+  if (!done.changed && done.button == kLeftButton && done.mark < marks_.size() && onMarkClicked) {
+    onMarkClicked(marks_[done.mark].group);
     return;
   }
   if (!done.changed || done.mark >= marks_.size()) return;
@@ -410,13 +481,15 @@ const QPixmap& PageViewWidget::DisplayPixmap() {
 
 void PageViewWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  PaintPage(painter, event->rect());
+  painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+  const QPoint origin = Origin();
+  painter.translate(origin);
+  PaintPage(painter, event->rect().translated(-origin));
   PaintMarks(painter);
   PaintDrag(painter);
 }
 
 void PageViewWidget::PaintPage(QPainter& painter, const QRect& exposed) {
-  painter.fillRect(exposed, palette().color(QPalette::Dark));
   if (page_.isNull()) return;
   const QSize shown = ShownSize();
   const QRect onView(-ScrollX(), -ScrollY(), shown.width(), shown.height());
@@ -436,7 +509,7 @@ void PageViewWidget::PaintPage(QPainter& painter, const QRect& exposed) {
 
 void PageViewWidget::PaintMarks(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRect visible = viewport()->rect();
+  const QRect visible = viewport()->rect().translated(-Origin());
   const QPen markedPen(QColor(200, 0, 40), 2);
   const QBrush markedFill(QColor(230, 20, 60, 100));
   // Bright enough to show on the printed ring it usually lies on.
@@ -480,6 +553,7 @@ void PageViewWidget::PaintDrag(QPainter& painter) const {
 void PageViewWidget::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollRanges();
+  if (fit_ && !page_.isNull()) ApplyFit(*fit_);
 }
 
 void PageViewWidget::scrollContentsBy(int, int) {

@@ -16,8 +16,10 @@
 namespace markwise {
 
 // The page view ImgEdit1: a page drawn at a zoom from 2 to 6500 per cent with
-// circle marks over it. The page's top-left corner sits at the view's top-left
-// corner, so view pixel x shows page pixel (ScrollX + x) * 100 / Zoom. Marks
+// circle marks over it. View pixel x shows page pixel (ScrollX + x) * 100 /
+// Zoom; a page narrower or lower than the view is drawn centred, and view
+// pixels count from the page's corner then. After a fit the page is fitted
+// again whenever the view changes size, until a zoom is set. Marks
 // are kept in page pixels and follow the zoom. With the select tool the
 // operator selects a mark's group, drags a mark or resizes it by a corner
 // handle; with a circle tool they drag out a new circle. Each finished gesture
@@ -54,10 +56,22 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void DeleteSelectedMarks() override;
 
   void DrawMark(int left, int top, int width, int height) override;
+  void SetClickRadius(int pagePixels) override { clickRadius_ = pagePixels; }
+  void EnsureGroupVisible(std::string_view group) override;
 
   // Hooks for the app's mark handlers.
   std::function<void(const MarkEvent&)> onMark;
   std::function<void(const MarkMovedEvent&)> onMarkMoved;
+  // A click on a mark that neither moved nor resized it, by its group.
+  std::function<void(const std::string& group)> onMarkClicked;
+  // The space bar on the view.
+  std::function<void()> onSpace;
+
+  // Ends a drag in progress without reporting it; false when there was none.
+  bool CancelGesture();
+  // The page's top-left corner on the viewport: not (0, 0) when it is centred.
+  QPoint Origin() const;
+  std::optional<FitMode> Fit() const { return fit_; }
 
   // What the front end and its tests see besides the interface.
   void ScrollTo(int x, int y);  // view pixels, kept within the page
@@ -79,6 +93,8 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowImage(QImage image);
@@ -107,6 +123,8 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void ZoomAbout(double percent, QPointF viewPoint);
   const QPixmap& DisplayPixmap();
 
+  QPoint At(const QMouseEvent* event) const;  // view pixels from the page's corner
+  void ApplyFit(FitMode mode);
   std::optional<std::size_t> MarkAt(QPoint view) const;
   std::optional<std::size_t> HandleAt(QPoint view, QPointF& anchor) const;
   void PressToSelect(QMouseEvent* event);
@@ -126,6 +144,8 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   QPixmap scaledPixmap_;   // the page smoothly scaled to the zoom below 100 %
   double scaledZoom_ = 0;  // the zoom scaledPixmap_ was made for
   double zoom_ = 100;
+  std::optional<FitMode> fit_;
+  int clickRadius_ = 0;
   MarkTool tool_ = MarkTool::Select;
   int drawStyle_ = 3;
   std::vector<Mark> marks_;

@@ -6,7 +6,8 @@
 
 namespace markwise {
 
-// ProgressBar1: long operations count up to their maximum on it.
+// ProgressBar1: long operations count up to their maximum on it. It is seen
+// only while one goes on: a maximum shows it, a value of 0 hides it.
 class ProgressBarWidget final : public QProgressBar, public ProgressBar {
  public:
   explicit ProgressBarWidget(QWidget* parent = nullptr);

@@ -2,19 +2,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QEvent>
-#include <QFileSystemModel>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QStorageInfo>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "gui/circle_preview.h"
@@ -25,15 +22,12 @@
 namespace markwise {
 namespace {
 
-// A narrow horizontal scroll bar that shows only its two arrows: each click,
-// and each page step, moves the value by one.
-QScrollBar* Spinner(const QString& name, int minimum, int maximum, QWidget* parent) {
-  auto* spinner = new QScrollBar(Qt::Horizontal, parent);
+QSpinBox* Spinner(const QString& name, int minimum, int maximum, const QString& unit,
+                  QWidget* parent) {
+  auto* spinner = new QSpinBox(parent);
   spinner->setObjectName(name);
   spinner->setRange(minimum, maximum);
-  spinner->setSingleStep(1);
-  spinner->setPageStep(1);
-  spinner->setFixedSize(PixelsFromTwips(465), PixelsFromTwips(315));
+  spinner->setSuffix(unit);
   return spinner;
 }
 
@@ -45,7 +39,7 @@ QLabel* Label(const QString& name, QWidget* parent, bool wrap = false) {
   return label;
 }
 
-// The nearest folder that exists, going up from `folder`.
+// The nearest folder that exists, going up from `folder`: where Browse opens.
 QString ExistingFolder(QString folder) {
   folder = QDir::cleanPath(folder);
   while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
@@ -69,17 +63,13 @@ SettingsDialogWidget::SettingsDialogWidget(AppSettings& settings, SettingsStore&
   layout->addWidget(BuildWorkingPath());
   layout->addWidget(BuildBubbleSize());
   layout->addWidget(BuildProcessing());
-  cmdOK_ = new QPushButton("&Save", this);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  cmdOK_ = buttons->button(QDialogButtonBox::Ok);
   cmdOK_->setObjectName("cmdOK");
   cmdOK_->setDefault(true);
-  cmdCancel_ = new QPushButton("&Cancel", this);
+  cmdCancel_ = buttons->button(QDialogButtonBox::Cancel);
   cmdCancel_->setObjectName("cmdCancel");
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(3);
-  buttons->addWidget(cmdOK_);
-  buttons->addStretch(2);
-  buttons->addWidget(cmdCancel_);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   setMinimumWidth(PixelsFromTwips(7965));
 
   connect(cmdOK_, &QPushButton::clicked, this, [this] {
@@ -87,56 +77,45 @@ SettingsDialogWidget::SettingsDialogWidget(AppSettings& settings, SettingsStore&
     logic_.OnSave();
   });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(cmdBrowse_, &QPushButton::clicked, this, &SettingsDialogWidget::Browse);
   connect(cmdReset_, &QPushButton::clicked, this, [this] { logic_.OnResetSize(); });
-  connect(hScroll1_, &QScrollBar::valueChanged, this, [this] { logic_.OnBubbleSizeChanged(); });
-  connect(hScroll3_, &QScrollBar::valueChanged, this, [this] { logic_.OnThresholdChanged(); });
-  connect(drive1_, &QComboBox::activated, this, &SettingsDialogWidget::DriveChosen);
+  connect(hScroll1_, &QSpinBox::valueChanged, this, [this] { logic_.OnBubbleSizeChanged(); });
+  connect(hScroll3_, &QSpinBox::valueChanged, this, [this] { logic_.OnThresholdChanged(); });
   new EscapeKey(*this, [this] { reject(); });
   SetTabOrder();
-
-  shownFolder_ = QDir::currentPath();
-  ShowFolderInTree(shownFolder_);
   logic_.Load();
 }
 
 SettingsDialogWidget::~SettingsDialogWidget() = default;
 
 QGroupBox* SettingsDialogWidget::BuildWorkingPath() {
-  auto* frame = new QGroupBox("Working Path", this);
+  auto* frame = new QGroupBox("Working Folder", this);
   frame->setObjectName("fraAdmin");
-  drive1_ = new QComboBox(frame);
-  drive1_->setObjectName("Drive1");
-  FillDrives();
-  folders_ = new QFileSystemModel(this);
-  folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  dir1_ = new QTreeView(frame);
-  dir1_->setObjectName("Dir1");
-  dir1_->setModel(folders_);
-  for (int column = 1; column < folders_->columnCount(); ++column) dir1_->hideColumn(column);
-  dir1_->setHeaderHidden(true);
-  dir1_->setMinimumHeight(PixelsFromTwips(1290));
-  // The model lists folders in the background, which moves the shown folder
-  // down as folders above it arrive; it is brought back into view until the
-  // operator takes over the tree.
-  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (keepFolderInView_) {
-      dir1_->scrollTo(dir1_->currentIndex(), QAbstractItemView::PositionAtCenter);
-    }
-  });
-  connect(dir1_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
-          [this] { keepFolderInView_ = false; });
-  dir1_->viewport()->installEventFilter(this);
+  txtWorkDir_ = new QLineEdit(frame);
+  txtWorkDir_->setObjectName("txtWorkDir");
+  txtWorkDir_->setMinimumWidth(PixelsFromTwips(4500));
+  cmdBrowse_ = new QPushButton("&Browse…", frame);
+  cmdBrowse_->setObjectName("cmdBrowse");
   lblDirInfo_ = Label("lblDirInfo", frame, true);
-  lblDirInfo_->setFixedWidth(PixelsFromTwips(3090));
   lblDirInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* choosers = new QVBoxLayout();
-  choosers->addWidget(drive1_);
-  choosers->addWidget(dir1_, 1);
-  auto* layout = new QHBoxLayout(frame);
-  layout->addLayout(choosers, 1);
+  auto* path = new QHBoxLayout();
+  path->addWidget(txtWorkDir_, 1);
+  path->addWidget(cmdBrowse_);
+  auto* layout = new QVBoxLayout(frame);
+  layout->addLayout(path);
   layout->addWidget(lblDirInfo_);
   return frame;
+}
+
+// Qt's folder chooser, which can also make a new folder.
+void SettingsDialogWidget::Browse() {
+  QString start = ExistingFolder(txtWorkDir_->text());
+  if (start.isEmpty()) start = QDir::homePath();
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, "Choose the working folder", start,
+      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (!chosen.isEmpty()) txtWorkDir_->setText(QDir::toNativeSeparators(chosen));
 }
 
 QGroupBox* SettingsDialogWidget::BuildBubbleSize() {
@@ -144,7 +123,7 @@ QGroupBox* SettingsDialogWidget::BuildBubbleSize() {
   frame->setObjectName("Frame1");
   picture1_ = new CirclePreview(frame);
   lblSize_ = Label("lblSize", frame);
-  hScroll1_ = Spinner("HScroll1", kBubbleSizeMin, kBubbleSizeMax, frame);
+  hScroll1_ = Spinner("HScroll1", kBubbleSizeMin, kBubbleSizeMax, " px", frame);
   hScroll1_->setValue(kDefaultVerariZize);
   cmdReset_ = new QPushButton("Reset to Default (14)", frame);
   cmdReset_->setObjectName("cmdReset");
@@ -152,37 +131,34 @@ QGroupBox* SettingsDialogWidget::BuildBubbleSize() {
   lblCircleInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   auto* size = new QHBoxLayout();
-  size->addStretch(1);
-  size->addWidget(lblSize_);
-  size->addSpacing(12);
+  size->addWidget(new QLabel("Radius:", frame));
   size->addWidget(hScroll1_);
+  size->addWidget(cmdReset_);
   size->addStretch(1);
-  auto* reset = new QHBoxLayout();
-  reset->addStretch(1);
-  reset->addWidget(cmdReset_);
-  reset->addStretch(1);
   auto* preview = new QVBoxLayout();
   preview->addWidget(picture1_);
-  preview->addLayout(size);
-  preview->addLayout(reset);
+  preview->addWidget(lblSize_);
   preview->addStretch(1);
+  auto* text = new QVBoxLayout();
+  text->addLayout(size);
+  text->addWidget(lblCircleInfo_, 1);
   auto* layout = new QHBoxLayout(frame);
   layout->addLayout(preview);
-  layout->addWidget(lblCircleInfo_, 1);
+  layout->addLayout(text, 1);
   return frame;
 }
 
 QGroupBox* SettingsDialogWidget::BuildProcessing() {
   auto* frame = new QGroupBox("Processing", this);
   frame->setObjectName("fraProcess");
+  // The spin box shows the value itself; the label stays for the dialog's logic.
   lblThreshold_ = Label("lblThreshold", frame);
-  lblThreshold_->setMinimumWidth(fontMetrics().horizontalAdvance("100") + 4);
-  lblThreshold_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  hScroll3_ = Spinner("HScroll3", kThresholdMin, kThresholdMax, frame);
+  lblThreshold_->setVisible(false);
+  hScroll3_ = Spinner("HScroll3", kThresholdMin, kThresholdMax, " %", frame);
   label3_ = Label("Label3", frame, true);
   label3_->setText(
-      "Fill Threshold Percentage - The level at which a bubble is considered filled. "
-      "Default = 50.");
+      "Fill Threshold - The share of a bubble that must be dark for it to count as filled. "
+      "Default = 50 %.");
   chkProcessSingle_ =
       new QCheckBox("Process single image at a time when PROCESS button is pressed", frame);
   chkProcessSingle_->setObjectName("chkProcessSingle");
@@ -191,7 +167,6 @@ QGroupBox* SettingsDialogWidget::BuildProcessing() {
   chkDisplayDuringProcess_->setObjectName("chkDisplayDuringProcess");
 
   auto* threshold = new QHBoxLayout();
-  threshold->addWidget(lblThreshold_);
   threshold->addWidget(hScroll3_);
   threshold->addSpacing(8);
   threshold->addWidget(label3_, 1);
@@ -216,7 +191,7 @@ QLayout* SettingsDialogWidget::BuildInkThreshold(QWidget* frame) {
   lblInkInfo_ = Label("lblInkInfo", frame, true);
   lblInkInfo_->setText(
       "Ink Threshold - How grey and colour scans are read: each mark against the paper "
-      "around it, or darker than a fixed grey level (128 reads as before). "
+      "around it, or darker than a fixed grey level from 1 to 254 (128 reads as before). "
       "Default = Automatic.");
   connect(cboThreshold_, &QComboBox::currentIndexChanged, this,
           [this](int index) { spnThresholdLevel_->setEnabled(index == 1); });
@@ -229,75 +204,18 @@ QLayout* SettingsDialogWidget::BuildInkThreshold(QWidget* frame) {
   return row;
 }
 
-// Labels, frames and the picture take no focus; the rest follows the frames.
+// Labels, frames and the picture take no focus; the rest goes top to bottom.
 void SettingsDialogWidget::SetTabOrder() {
-  QWidget::setTabOrder(cmdOK_, cmdCancel_);
-  QWidget::setTabOrder(cmdCancel_, dir1_);
-  QWidget::setTabOrder(dir1_, drive1_);
-  QWidget::setTabOrder(drive1_, cmdReset_);
-  QWidget::setTabOrder(cmdReset_, hScroll1_);
-  QWidget::setTabOrder(hScroll1_, chkDisplayDuringProcess_);
-  QWidget::setTabOrder(chkDisplayDuringProcess_, chkProcessSingle_);
-  QWidget::setTabOrder(chkProcessSingle_, hScroll3_);
+  QWidget::setTabOrder(txtWorkDir_, cmdBrowse_);
+  QWidget::setTabOrder(cmdBrowse_, hScroll1_);
+  QWidget::setTabOrder(hScroll1_, cmdReset_);
+  QWidget::setTabOrder(cmdReset_, hScroll3_);
   QWidget::setTabOrder(hScroll3_, cboThreshold_);
   QWidget::setTabOrder(cboThreshold_, spnThresholdLevel_);
-}
-
-// The machine's mounted volumes stand for its drives.
-void SettingsDialogWidget::FillDrives() {
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    const QString root = volume.rootPath();
-    if (!QFileInfo(root).isDir() || drive1_->findData(root) >= 0) continue;
-    const QString name = volume.displayName();
-    drive1_->addItem(name.isEmpty() || name == root ? root : root + "  [" + name + "]", root);
-  }
-  drive1_->model()->sort(0);
-}
-
-void SettingsDialogWidget::SelectDrive(const QString& root) {
-  int index = drive1_->findData(root);
-  if (index < 0) {
-    drive1_->addItem(root, root);
-    index = drive1_->count() - 1;
-  }
-  drive1_->setCurrentIndex(index);
-}
-
-// A drive that is not ready is reported and the folder stays where it was.
-void SettingsDialogWidget::DriveChosen(int index) {
-  const QString root = drive1_->itemData(index).toString();
-  const QStorageInfo volume(root);
-  if (!volume.isValid() || !volume.isReady()) {
-    prompt_.Ask("The drive <" + ToStdString(root) + "> is not ready.", "", PromptButtons::Ok);
-    SelectDrive(QStorageInfo(ShownFolder().c_str()).rootPath());
-    return;
-  }
-  const QString current = QDir::currentPath();
-  ShowFolderInTree(QStorageInfo(current).rootPath() == root ? current : root);
-}
-
-void SettingsDialogWidget::ShowFolderInTree(const QString& folder) {
-  QString path = ExistingFolder(folder);
-  if (path.isEmpty()) path = QDir::currentPath();
-  QString root = QStorageInfo(path).rootPath();
-  if (root.isEmpty()) root = QDir::rootPath();
-  SelectDrive(root);
-  folders_->setRootPath(root);
-  dir1_->setRootIndex(folders_->index(root));
-  const QModelIndex index = folders_->index(path);
-  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) dir1_->expand(up);
-  dir1_->setCurrentIndex(index);
-  dir1_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-  shownFolder_ = path;
-  keepFolderInView_ = true;
-}
-
-bool SettingsDialogWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dir1_->viewport() &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)) {
-    keepFolderInView_ = false;
-  }
-  return QDialog::eventFilter(watched, event);
+  QWidget::setTabOrder(spnThresholdLevel_, chkProcessSingle_);
+  QWidget::setTabOrder(chkProcessSingle_, chkDisplayDuringProcess_);
+  QWidget::setTabOrder(chkDisplayDuringProcess_, cmdOK_);
+  QWidget::setTabOrder(cmdOK_, cmdCancel_);
 }
 
 void SettingsDialogWidget::SetDirInfo(std::string_view text) {
@@ -308,14 +226,16 @@ void SettingsDialogWidget::SetCircleInfo(std::string_view text) {
   lblCircleInfo_->setText(ToQString(text));
 }
 
+// "~" at the start of a typed path is the home folder, as in a shell.
 std::string SettingsDialogWidget::ShownFolder() const {
-  const QModelIndex index = dir1_->currentIndex();
-  const QString path = index.isValid() ? folders_->filePath(index) : shownFolder_;
-  return ToStdString(QDir::toNativeSeparators(path));
+  QString path = txtWorkDir_->text().trimmed();
+  if (path == "~" || path.startsWith("~/")) path = QDir::homePath() + path.mid(1);
+  if (path.isEmpty()) return {};
+  return ToStdString(QDir::toNativeSeparators(QDir::cleanPath(path)));
 }
 
 void SettingsDialogWidget::ShowFolder(std::string_view folder) {
-  ShowFolderInTree(ToQString(folder));
+  txtWorkDir_->setText(ToQString(folder));
 }
 
 int SettingsDialogWidget::BubbleSize() const {
@@ -328,7 +248,7 @@ void SettingsDialogWidget::SetBubbleSize(int size) {
 }
 
 void SettingsDialogWidget::SetSizeLabel(std::string_view text) {
-  lblSize_->setText(ToQString(text));
+  lblSize_->setText("Radii " + ToQString(text) + " px");
 }
 
 double SettingsDialogWidget::PictureWidth() const {

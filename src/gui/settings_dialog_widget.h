@@ -9,23 +9,22 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QPushButton;
-class QScrollBar;
 class QSpinBox;
-class QTreeView;
 
 namespace markwise {
 
 class CirclePreview;
 
 // The settings dialog frmSettings ("Configuration Settings"): the working
-// folder chosen by drive and folder tree, the bubble size for new profiles
-// with its preview, the fill threshold, the ink threshold of grey and colour
-// scans and the two processing switches. What
+// folder as an editable path with a Browse button, the bubble size for new
+// profiles with its preview, the fill threshold, the ink threshold of grey and
+// colour scans and the two processing switches; OK and Cancel at the bottom
+// right. What
 // is loaded and saved, and in which order, is the app's SettingsDialog; this
 // is its window. Load runs when the dialog is made; exec() shows it modally.
 class SettingsDialogWidget final : public QDialog, public SettingsDialogControls {
@@ -58,20 +57,19 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   // Escape, the close box and "&Cancel".
   void reject() override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // True when the dialog closed with OK and its folder was taken.
+  bool Saved() const { return saved_; }
 
- public:
-  QComboBox& Drive1() const { return *drive1_; }
-  QTreeView& Dir1() const { return *dir1_; }
+  QLineEdit& txtWorkDir() const { return *txtWorkDir_; }
+  QPushButton& cmdBrowse() const { return *cmdBrowse_; }
   QLabel& lblDirInfo() const { return *lblDirInfo_; }
   CirclePreview& Picture1() const { return *picture1_; }
   QLabel& lblSize() const { return *lblSize_; }
-  QScrollBar& HScroll1() const { return *hScroll1_; }
+  QSpinBox& HScroll1() const { return *hScroll1_; }
   QPushButton& cmdReset() const { return *cmdReset_; }
   QLabel& lblCircleInfo() const { return *lblCircleInfo_; }
   QLabel& lblThreshold() const { return *lblThreshold_; }
-  QScrollBar& HScroll3() const { return *hScroll3_; }
+  QSpinBox& HScroll3() const { return *hScroll3_; }
   QLabel& Label3() const { return *label3_; }
   QComboBox& cboThreshold() const { return *cboThreshold_; }
   QSpinBox& spnThresholdLevel() const { return *spnThresholdLevel_; }
@@ -85,24 +83,20 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   QGroupBox* BuildBubbleSize();
   QGroupBox* BuildProcessing();
   QLayout* BuildInkThreshold(QWidget* frame);
-  void FillDrives();
-  void SelectDrive(const QString& root);
-  void DriveChosen(int index);
-  void ShowFolderInTree(const QString& folder);
+  void Browse();
   void SetTabOrder();
 
   MessageBoxPrompt prompt_{this};
-  QComboBox* drive1_ = nullptr;
-  QTreeView* dir1_ = nullptr;
-  QFileSystemModel* folders_ = nullptr;
+  QLineEdit* txtWorkDir_ = nullptr;
+  QPushButton* cmdBrowse_ = nullptr;
   QLabel* lblDirInfo_ = nullptr;
   CirclePreview* picture1_ = nullptr;
   QLabel* lblSize_ = nullptr;
-  QScrollBar* hScroll1_ = nullptr;
+  QSpinBox* hScroll1_ = nullptr;
   QPushButton* cmdReset_ = nullptr;
   QLabel* lblCircleInfo_ = nullptr;
   QLabel* lblThreshold_ = nullptr;
-  QScrollBar* hScroll3_ = nullptr;
+  QSpinBox* hScroll3_ = nullptr;
   QLabel* label3_ = nullptr;
   QComboBox* cboThreshold_ = nullptr;
   QSpinBox* spnThresholdLevel_ = nullptr;
@@ -111,8 +105,6 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
   QCheckBox* chkDisplayDuringProcess_ = nullptr;
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;
-  QString shownFolder_;
-  bool keepFolderInView_ = false;
   bool saved_ = false;
   SettingsDialog logic_;
 };

@@ -71,9 +71,20 @@ void ThumbnailStripWidget::ThumbCaption(std::string_view pattern) {
   Recaption();
 }
 
+void ThumbnailStripWidget::ThumbNames(const std::vector<std::string>& names) {
+  names_.clear();
+  for (const std::string& name : names) names_ << ToQString(name);
+  Recaption();
+}
+
 void ThumbnailStripWidget::Recaption() {
   const int n = count();
-  for (int i = 0; i < n; ++i) item(i)->setText(ThumbCaptionText(pattern_, i + 1, n));
+  for (int i = 0; i < n; ++i) {
+    const QString numbered = ThumbCaptionText(pattern_, i + 1, n);
+    const bool named = i < names_.size() && !names_[i].isEmpty();
+    item(i)->setText(named ? names_[i] : numbered);
+    item(i)->setToolTip(named ? numbered : QString());
+  }
 }
 
 QString ThumbnailStripWidget::CaptionOf(int number) const {

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "app/thumbnail_strip.h"
@@ -21,6 +22,7 @@ class ThumbnailStripWidget final : public QListWidget, public ThumbnailStrip {
 
   void StripFile(std::string_view path) override;
   void ThumbCaption(std::string_view pattern) override;
+  void ThumbNames(const std::vector<std::string>& names) override;
   void ClearThumbSelection() override;
   void ThumbSelected(int number) override;
   int ThumbCount() const override { return count(); }
@@ -44,6 +46,7 @@ class ThumbnailStripWidget final : public QListWidget, public ThumbnailStrip {
   void Hovered(int number);
 
   QString pattern_;
+  QStringList names_;
   int hovered_ = 0;
 };
 

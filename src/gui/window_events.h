@@ -41,6 +41,10 @@ struct WindowEvents {
   // ImgEdit1.
   std::function<void(const MarkEvent&)> markReported;    // OnMarkReported
   std::function<void(const MarkMovedEvent&)> markMoved;  // OnMarkMoved
+  // A click on a mark that left it where it was, by group: ToggleMarkOfGroup.
+  std::function<void(const std::string& group)> markClicked;
+  // Space on the page view or the bubble list: ToggleMark in review.
+  std::function<void()> toggleKey;
 
   // Menus.
   std::function<void()> settingsMenu;

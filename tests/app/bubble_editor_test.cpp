@@ -237,9 +237,9 @@ TEST_F(BubbleEditorTest, DeletingTheSelectedBubbleSelectsTheNextOne) {
   EXPECT_EQ(fake.ImgEdit1.selectedGroup, "4");
   EXPECT_TRUE(Dirty());
   EXPECT_THAT(fake.transcript.Lines(),
-              ElementsAre("ImgEdit1.SelectGroup(3)", "ImgEdit1.DeleteSelectedMarks",
-                          "lvwSettings.RemoveItem(OMR3)", "lvwSettings.SelectItem(OMR4)",
-                          "ImgEdit1.SelectGroup(4)"));
+              ElementsAre("StatusBar1[ElapsedTime]=OMRs:4", "ImgEdit1.SelectGroup(3)",
+                          "ImgEdit1.DeleteSelectedMarks", "lvwSettings.RemoveItem(OMR3)",
+                          "lvwSettings.SelectItem(OMR4)", "ImgEdit1.SelectGroup(4)"));
 }
 
 TEST_F(BubbleEditorTest, DeletingTheHighestBubbleSelectsTheOneBelow) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/main_commands.h"
 #include "app/profile_store.h"
 #include "app/profile_window.h"
 #include "engine/formats/profile_file.h"
@@ -62,8 +63,9 @@ TEST_F(CreateProfileTest, WritesTheProfileAndOpensItForEditing) {
   EXPECT_EQ(std::string(document.first_child().attribute("Image").value()), image);
   EXPECT_EQ(std::string(document.first_child().attribute("Profile").value()), "survey");
 
-  EXPECT_THAT(ProfileLog(), ElementsAre("New Profile: <survey> 3 OMR Verariz Identified.",
-                                        "Created Profile: survey"));
+  EXPECT_THAT(ProfileLog(),
+              ::testing::IsSupersetOf(
+                  {"New Profile: <survey> 3 OMR Verariz Identified.", "Created Profile: survey"}));
   EXPECT_EQ(fake.ImgEdit1.shownFile, image) << "a TIFF whose bits are ink is shown itself";
   EXPECT_THAT(fake.lvwSettings.columns, ElementsAre(fakes::FakeColumn{"OMR Name", 1600}));
   EXPECT_THAT(fake.lvwSettings.Keys(), ElementsAre("OMR1", "OMR2", "OMR3"));
@@ -86,6 +88,38 @@ TEST_F(CreateProfileTest, WritesTheProfileAndOpensItForEditing) {
   for (const char* key : {"Select", "AddCircle", "Delete"}) {
     EXPECT_TRUE(fake.CfgToolBar.Usable(key)) << key;
   }
+}
+
+// A new profile is one to process with at once: it joins the profile set and
+// the strip, its thumbnail selected, without a save.
+TEST_F(CreateProfileTest, TheNewProfileJoinsTheSetAndTheStripAtOnce) {
+  ASSERT_TRUE(Create(PutBlankForm("form.tif")));
+  EXPECT_EQ(Window().profiles.ProfileCount, 1);
+  EXPECT_EQ(Window().state.ActiveProfileCount, 1);
+  EXPECT_EQ(Window().SelectedProfileNumber, 1);
+  EXPECT_EQ(fake.ImgThumbnail1.ThumbCount(), 1);
+  EXPECT_EQ(fake.StatusBar1.Panel("File"), "Profiles:1, Active:1");
+  EXPECT_FALSE(Window().state.ProfileDirty);
+}
+
+// "New" asks for the blank form's scan first, then for the profile's name,
+// proposing the scan's; the file is the name with ".bsp".
+TEST_F(CreateProfileTest, NewAsksForTheBlankFormThenForTheName) {
+  const std::string image = PutBlankForm("answers.tif");
+  fake.CommonDialog1.Choose(image).Choose("Answers");
+  OnMainToolbarButton(Window(), "New");
+  ASSERT_EQ(fake.CommonDialog1.shown.size(), 1u);
+  EXPECT_EQ(fake.CommonDialog1.shown[0].options.title, "Choose the scan of a blank form");
+  EXPECT_TRUE(fake.transcript.Contains("CommonDialog1.AskText(New profile, answers)"));
+  EXPECT_TRUE(fs::exists(Folders().Profiles + "Answers.bsp"));
+  EXPECT_EQ(Window().profiles.ProfileCount, 1);
+}
+
+TEST_F(CreateProfileTest, NewCancelledAtTheNameMakesNothing) {
+  const std::string image = PutBlankForm("answers.tif");
+  fake.CommonDialog1.Choose(image).Cancel();
+  OnMainToolbarButton(Window(), "New");
+  EXPECT_TRUE(fs::is_empty(Folders().Profiles));
 }
 
 // The new profile is saved whole without being opened again first.
@@ -115,15 +149,17 @@ TEST_F(CreateProfileTest, CreatingOverAnExistingProfileReplacesIt) {
 }
 
 TEST_F(CreateProfileTest, ARefusedFormWritesNothingAndLeavesNothingToSave) {
-  const std::string grey = Folders().ProfileImages + "grey.tif";
-  const FiBitmap page(FreeImage_Allocate(300, 200, 8));
-  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, page.get(), grey.c_str(), 0));
+  // Grey and colour forms are reduced to two colours; floating-point samples
+  // cannot be.
+  const std::string samples = Folders().ProfileImages + "samples.tif";
+  const FiBitmap page(FreeImage_AllocateT(FIT_FLOAT, 300, 200));
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, page.get(), samples.c_str(), 0));
   ASSERT_TRUE(Create(PutBlankForm("form.tif"), "first"));
 
-  EXPECT_FALSE(Create(grey));
+  EXPECT_FALSE(Create(samples));
 
   EXPECT_FALSE(fs::exists(Folders().Profiles + "survey.bsp"));
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Image has more than 2 colors. cannot process."));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Image not in bitmap format"));
   EXPECT_FALSE(Logged("Created Profile: survey"));
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 0);
   EXPECT_FALSE(fake.MainToolbar.Usable("Save"));

@@ -1,4 +1,5 @@
 #include "app/finish_form.h"
+#include "app/main_commands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -127,6 +128,7 @@ TEST_F(FinishFormTest, AcceptingATickedFormMovesBothFilesAndLowersTheCount) {
   const std::string page = ReadBytes(Out("b.tif"));
   const std::string result = ReadBytes(Out("b.xml"));
   OpenFormForReview(window, "b");
+  const int place = fake.lvwReview.FindItem("b");
   OnAcceptFormCommand(window);
   EXPECT_TRUE(fake.MsgBox.asked.empty());
   EXPECT_EQ(ReadBytes(Final("b.tif")), page);
@@ -137,12 +139,43 @@ TEST_F(FinishFormTest, AcceptingATickedFormMovesBothFilesAndLowersTheCount) {
   EXPECT_EQ(window.review.ReviewedCount, 0);
   EXPECT_EQ(fake.StatusBar1.Panel("File"), "Reviewed: 0 of 3");
   EXPECT_THAT(ProcessLog(), ElementsAre("Form [b.tif] accepted."));
+  // The form that took its place opens, ready to be finished.
+  const std::string next = fake.lvwReview.ItemKey(std::min(place, fake.lvwReview.ItemCount()));
+  EXPECT_EQ(window.state.ReviewFileName, next + ".xml");
+  EXPECT_EQ(fake.ImgEdit1.shownFile, Out(next + ".tif"));
+  EXPECT_EQ(fake.lvwReview.selectedKey, next);
+  EXPECT_TRUE(window.review.Opened);
+  EXPECT_TRUE(fake.MainToolbar.Usable("AcceptForm"));
+  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:0 of 10");
+}
+
+// After the last form in the list nothing opens, and the finished form's
+// "Checked" count goes with it.
+TEST_F(FinishFormTest, FinishingTheLastFormsLeavesNothingOpen) {
+  for (const char* form : {"a", "b", "c", "d"}) {
+    if (window.review.Opened) {
+      OnRejectFormCommand(window);
+    } else {
+      OpenFormForReview(window, form);
+      OnRejectFormCommand(window);
+    }
+  }
+  EXPECT_EQ(fake.lvwReview.ItemCount(), 0);
   EXPECT_EQ(fake.ImgEdit1.shownFile, "");
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 0);
   EXPECT_FALSE(fake.MainToolbar.Button("Okay").visible);
   EXPECT_FALSE(fake.MainToolbar.Button("AcceptForm").visible);
-  EXPECT_FALSE(fake.MainToolbar.Button("RejectForm").visible);
   EXPECT_FALSE(window.review.session.Loaded());
+  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "");
+}
+
+TEST_F(FinishFormTest, NextFormOpensTheFormBelowTheOpenOne) {
+  const std::string first = fake.lvwReview.ItemKey(1);
+  const std::string second = fake.lvwReview.ItemKey(2);
+  OpenFormForReview(window, first);
+  OnMainToolbarButton(window, "NextForm");
+  EXPECT_EQ(window.state.ReviewFileName, second + ".xml");
+  EXPECT_EQ(fake.lvwReview.selectedKey, second);
 }
 
 TEST_F(FinishFormTest, AcceptingWithCorrectionsAsksFirst) {

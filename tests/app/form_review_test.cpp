@@ -5,6 +5,7 @@
 
 #include "app/form_commands.h"
 #include "app/form_save.h"
+#include "app/main_commands.h"
 #include "app/profile_selector.h"
 #include "app/review_fixture.h"
 #include "app/review_list.h"
@@ -178,10 +179,13 @@ TEST_F(FormReviewTest, YesAtTheChangedProfileQuestionReadsThePageAgain) {
   EXPECT_EQ(MarkShifts(*root).at("Q20"), (Shift{0, 0}));
   EXPECT_STREQ(root->attribute("Confidence").value(), "55");
   EXPECT_EQ(fake.lvwSettings.ItemCount(), 40);
-  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "OMRs:40");
+  EXPECT_THAT(fake.StatusBar1.Panel("ElapsedTime"), ::testing::StartsWith("Checked:"));
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), "Image [a.tif], Profile [P]");
-  EXPECT_TRUE(fake.MainToolbar.Button("Okay").visible);
-  EXPECT_FALSE(fake.MainToolbar.Button("Okay").enabled);
+  // The form read again is open as any form: its commands work at once.
+  EXPECT_TRUE(window.review.Opened);
+  for (const char* key : {"Okay", "AcceptForm", "RejectForm"}) {
+    EXPECT_TRUE(fake.MainToolbar.Usable(key)) << key;
+  }
   EXPECT_FALSE(window.settings.DisplayDuringProcess);
   EXPECT_EQ(window.review.session.Marks().size(), 40u);
   EXPECT_EQ(fake.lvwReview.SubItemText("a", 2), "55");
@@ -205,6 +209,48 @@ TEST_F(FormReviewTest, TogglingTwiceLeavesTheMarkAsItWas) {
   EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:7 of 40");
   EXPECT_TRUE(window.state.FormDirty);
   EXPECT_EQ(fake.ImgEdit1.tool, MarkTool::Select);
+}
+
+// A click on a bubble's mark on the page toggles it as a double click on its
+// entry does, and the list follows.
+TEST_F(FormReviewTest, AClickOnAMarkTogglesItAndTheListFollows) {
+  PutForm("a", "P", MarksFor(ProfileAt(0), kSeven));
+  EnterReview();
+  OpenFormForReview(window, "a");
+  ToggleMarkOfGroup(window, "3");
+  EXPECT_EQ(fake.lvwSettings.selectedKey, "OMR3");
+  EXPECT_EQ(fake.lvwSettings.SubItemText("OMR3", 2), "0");
+  EXPECT_THAT(fake.ImgEdit1.MarksIn("3"), ElementsAre(SquareOf(3, MarkTool::UnmarkedCircle)));
+  EXPECT_EQ(fake.ImgEdit1.selectedGroup, "3");
+  EXPECT_TRUE(window.state.FormDirty);
+  ToggleMarkOfGroup(window, "4");
+  EXPECT_EQ(fake.lvwSettings.SubItemText("OMR4", 2), "1");
+  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:7 of 40");
+
+  ToggleMarkOfGroup(window, "not a bubble");
+  ToggleMarkOfGroup(window, "99");
+  EXPECT_EQ(window.review.session.CheckedCount(), 7);
+}
+
+// Forms open fitted to the width until the operator zooms; then at that zoom
+// (or fit) for the rest of the session.
+TEST_F(FormReviewTest, FormsOpenFittedUntilTheOperatorZooms) {
+  PutForm("a", "P", MarksFor(ProfileAt(0), kSeven));
+  PutForm("b", "P", MarksFor(ProfileAt(0), kSeven));
+  fake.ImgEdit1.viewWidth = 600;
+  EnterReview();
+  OpenFormForReview(window, "a");
+  EXPECT_DOUBLE_EQ(fake.ImgEdit1.zoom, 200);
+  EXPECT_FALSE(fake.transcript.Contains("ImgEdit1.Zoom=100"));
+
+  OnMainToolbarButton(window, "ZoomOut");
+  const double chosen = fake.ImgEdit1.zoom;
+  OpenFormForReview(window, "b");
+  EXPECT_DOUBLE_EQ(fake.ImgEdit1.zoom, chosen);
+
+  OnMainToolbarButton(window, "FitPage");
+  OpenFormForReview(window, "a");
+  EXPECT_EQ(fake.LinesOf("ImgEdit1.FitTo").back(), "ImgEdit1.FitTo(WholePage)");
 }
 
 TEST_F(FormReviewTest, ReadingAgainReplacesTheMarksAndDropsTheCorrections) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/profile_window.h"
 #include "app/window_state.h"
@@ -47,20 +48,46 @@ TEST_F(MainCommandsTest, ZoomKeysChangeTheViewAndNeverFailOnAnEmptyView) {
 }
 
 TEST_F(MainCommandsTest, NewWithTheImageDialogCancelledCreatesNothing) {
-  fake.CommonDialog1.Choose(Folders().Profiles + "Exam.bsp").Cancel();
+  fake.CommonDialog1.Cancel();
   OnMainToolbarButton(Window(), "New");
-  EXPECT_EQ(Window().state.ProfileFilePath, Folders().Profiles + "Exam.bsp");
-  EXPECT_EQ(Window().state.ProfileName, "Exam");
-  EXPECT_FALSE(std::filesystem::exists(Folders().Profiles + "Exam.bsp"));
+  EXPECT_EQ(Window().state.ProfileFilePath, "");
+  EXPECT_TRUE(std::filesystem::is_empty(Folders().Profiles));
   EXPECT_EQ(fake.ImgEdit1.ShownFile(), "");
-  ASSERT_EQ(fake.CommonDialog1.shown.size(), 2u);
-  EXPECT_EQ(fake.CommonDialog1.shown[0].options.initialFolder, Folders().Profiles);
-  EXPECT_EQ(fake.CommonDialog1.shown[0].options.fileName, "New.Bsp");
-  EXPECT_EQ(fake.CommonDialog1.shown[0].options.filter, "Markwise Profiles (*.Bsp)|*.Bsp");
-  EXPECT_EQ(fake.CommonDialog1.shown[1].options.initialFolder, Folders().ProfileImages);
-  EXPECT_EQ(fake.CommonDialog1.shown[1].options.filter,
-            "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png");
-  EXPECT_TRUE(fake.CommonDialog1.shown[1].options.mustExist);
+  ASSERT_EQ(fake.CommonDialog1.shown.size(), 1u);
+  const FileDialogOptions& image = fake.CommonDialog1.shown[0].options;
+  EXPECT_EQ(image.initialFolder, Folders().ProfileImages);
+  EXPECT_EQ(image.filter, "Image Files (*.Tif;*.Jpg;*.Png)|*.Tif;*.Jpg;*.Png");
+  EXPECT_TRUE(image.mustExist);
+  EXPECT_EQ(image.title, "Choose the scan of a blank form");
+}
+
+struct BadNameCase {
+  const char* name;
+};
+class MainCommandsNames : public MainCommandsTest,
+                          public ::testing::WithParamInterface<BadNameCase> {};
+
+// A name that is no file name is refused with a word and makes nothing.
+TEST_P(MainCommandsNames, ANameThatIsNoFileNameMakesNothing) {
+  const std::string image = Folders().ProfileImages + "form.tif";
+  std::ofstream(image) << "never read";
+  fake.CommonDialog1.Choose(image).Choose(GetParam().name);
+  OnMainToolbarButton(Window(), "New");
+  EXPECT_TRUE(std::filesystem::is_empty(Folders().Profiles));
+  EXPECT_EQ(fake.MsgBox.asked.size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Names, MainCommandsNames,
+                         ::testing::Values(BadNameCase{""}, BadNameCase{"a/b"}, BadNameCase{".."}));
+
+TEST_F(MainCommandsTest, NewOverAnExistingProfileAsksFirst) {
+  const std::string image = Folders().ProfileImages + "form.tif";
+  std::ofstream(image) << "never read";
+  std::ofstream(Folders().Profiles + "Exam.bsp") << "kept";
+  fake.CommonDialog1.Choose(image).Choose("Exam");
+  fake.MsgBox.Answer(PromptAnswer::No);
+  OnMainToolbarButton(Window(), "New");
+  EXPECT_EQ(fake.MsgBox.LastText(), "A profile named \"Exam\" exists. Replace it?");
+  EXPECT_EQ(ReadBytes(Folders().Profiles + "Exam.bsp"), "kept");
 }
 
 TEST_F(MainCommandsTest, NewMakesAProfileFromTheChosenBlankForm) {
@@ -70,7 +97,7 @@ TEST_F(MainCommandsTest, NewMakesAProfileFromTheChosenBlankForm) {
   const std::string image = Folders().ProfileImages + "survey.tif";
   ASSERT_TRUE(formgen::SavePage(blank.bitmap.get(), image));
   settings.VerariZize = 7;
-  fake.CommonDialog1.Choose(Folders().Profiles + "Survey.bsp").Choose(image);
+  fake.CommonDialog1.Choose(image).Choose("Survey");
   OnMainToolbarButton(Window(), "New");
   EXPECT_TRUE(std::filesystem::exists(Folders().Profiles + "Survey.bsp"));
   EXPECT_EQ(Window().current.BubbleCount, static_cast<int>(blank.truth.bubbles.size()));

@@ -157,8 +157,10 @@ TEST_P(PageChangedBeforeLoading, IsRefusedAndTheRunGoesOn) {
   EXPECT_EQ(summary.filesDone, 3);
   const std::vector<std::string> log = LogLines();
   EXPECT_THAT(log, Contains(page + ": Image not in bitmap format"));
+  // Counted in the one message at the end of the run, not a box of its own.
   EXPECT_THAT(fake.MsgBox.asked,
-              Contains(::testing::Field(&fakes::AskedPrompt::text, "Image not in bitmap format")));
+              Contains(::testing::Field(&fakes::AskedPrompt::text,
+                                        "1 page could not be read; see the process log")));
   EXPECT_FALSE(HasResult(page));
   if (c.movedOut) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(folders().ProcessOut + page)));
@@ -223,12 +225,16 @@ TEST_F(ProcessFaults, TheWorkingFolderRemovedDuringARunEndsItCleanly) {
 // A page that brings the decoder down costs only that page: the log says why,
 // a fresh decoder reads the next one, and every page ends in ProcessOut.
 TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
-  // Crashes on its first start only, then serves as the real decoder.
-  const std::string marker = scratch.File("crashed");
+  // Crashes on its first two starts, once it has the request in hand (the
+  // first page is looked into for more pages, then decoded), then serves as
+  // the real decoder.
+  const std::string once = scratch.File("crashed-once");
+  const std::string twice = scratch.File("crashed-twice");
   const std::string decoder = scratch.File("decoder");
-  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + marker +
-                          "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" + marker +
-                          "'\nkill -SEGV $$\n");
+  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + twice +
+                          "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\nif [ -e '" + once +
+                          "' ]; then touch '" + twice + "'; else touch '" + once +
+                          "'; fi\ndd bs=1 count=1 <&3 >/dev/null 2>&1\nkill -SEGV $$\n");
   fs::permissions(decoder, fs::perms::owner_all);
   ConfigureImageDecoding({decoder});
 

@@ -306,6 +306,60 @@ TEST_F(ProcessRunTest, AnEmptyFolderEndsAtOnce) {
                                       "Processed 0 Files, 7 Sec."));
   EXPECT_THAT(fake.LinesOf("ProgressBar1"),
               ElementsAre("ProgressBar1.Value=0", "ProgressBar1.Value=0"));
+  EXPECT_EQ(fake.StatusBar1.Panel("Message"), "No pages in ProcessIn");
+  EXPECT_TRUE(fake.MsgBox.asked.empty());
+}
+
+// The status bar's "Progress" panel counts the pages with their rate, and is
+// empty again when the run ends.
+TEST_F(ProcessRunTest, ProgressShowsTheCountAndTheRate) {
+  UseProfiles();
+  AddPages(3);
+  std::vector<std::string> shown;
+  fake.Events.PostAtRound(2,
+                          [this, &shown] { shown.push_back(fake.StatusBar1.Panel("Progress")); });
+  Run();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_THAT(shown[0], ::testing::MatchesRegex("2 / 3(, [0-9]+\\.[0-9]/s)?"));
+  EXPECT_EQ(fake.StatusBar1.Panel("Progress"), "");
+}
+
+// Pages that cannot be read do not halt the batch behind a message box: each
+// is named in the status bar and the log, and one message sums them up.
+TEST_F(ProcessRunTest, RefusedPagesAreSummedUpInOneMessageAtTheEnd) {
+  UseProfiles();
+  WriteBytes(folders().ProcessIn + "torn1.tif", "not an image");
+  WriteBytes(folders().ProcessIn + "torn2.tif", "not an image either");
+  AddPage("page.tif");
+  EXPECT_EQ(Run().filesDone, 3);
+  ASSERT_EQ(fake.MsgBox.asked.size(), 1u);
+  EXPECT_EQ(fake.MsgBox.asked[0].text, "2 pages could not be read; see the process log");
+  EXPECT_THAT(fake.LinesOf("StatusBar1"),
+              Contains(::testing::HasSubstr("Could not read torn1.tif")));
+  EXPECT_THAT(LogLines(), Contains(::testing::StartsWith("torn2.tif: ")));
+  EXPECT_EQ(RefusedSummary(1), "1 page could not be read; see the process log");
+}
+
+// Closing the window during a run asks whether to stop it; Yes stops after
+// the page at hand and marks the window to close when the run has ended.
+TEST_F(ProcessRunTest, ClosingDuringARunAsksToStopIt) {
+  UseProfiles();
+  const std::vector<std::string> pages = AddPages(4);
+  bool keptOpen = false;
+  fake.Events.PostAtRound(1, [this, &keptOpen] {
+    fake.MsgBox.Answer(PromptAnswer::No);
+    keptOpen = !AskToStopForClose(*window) && !window->state.StopRequested;
+    fake.MsgBox.Answer(PromptAnswer::Yes);
+    keptOpen = keptOpen && !AskToStopForClose(*window);
+  });
+  const RunSummary summary = Run();
+  EXPECT_TRUE(keptOpen);
+  EXPECT_EQ(summary.outcome, RunOutcome::Interrupted);
+  EXPECT_EQ(summary.filesDone, 1);
+  EXPECT_TRUE(window->state.CloseWhenRunEnds);
+  // No "interrupted" box keeps the closing window waiting.
+  EXPECT_EQ(fake.MsgBox.asked.size(), 2u);
+  EXPECT_TRUE(AskToStopForClose(*window));
 }
 
 TEST_F(ProcessRunTest, TheProgressBarCountsHiddenFilesButTheRunSkipsThem) {
@@ -635,6 +689,8 @@ TEST_F(ProcessRunTest, WithDisplayEachPageIsShownWithItsMarks) {
   settings.DisplayDuringProcess = true;
   UseProfiles();
   AddPage("page.tif");
+  // A view as wide as the page: its fit to the width is 100 %.
+  fake.ImgEdit1.viewWidth = PageOf(kSurvey).truth.width;
 
   Run();
 
@@ -647,8 +703,8 @@ TEST_F(ProcessRunTest, WithDisplayEachPageIsShownWithItsMarks) {
     EXPECT_EQ(fake.lvwSettings.ItemKey(static_cast<int>(j) + 1), key);
     EXPECT_EQ(fake.lvwSettings.ItemText(static_cast<int>(j) + 1), bubbles[j].name);
     EXPECT_EQ(fake.lvwSettings.SubItemText(key, 2), filled ? "1" : "0") << key;
-    // Drawn at zoom 100 over the printed circle: the page lies where the
-    // profile expects it.
+    // Drawn at the fitted zoom over the printed circle: the page lies where
+    // the profile expects it.
     const int r = 14;
     EXPECT_THAT(
         fake.ImgEdit1.MarksIn(std::to_string(j)),
@@ -656,22 +712,25 @@ TEST_F(ProcessRunTest, WithDisplayEachPageIsShownWithItsMarks) {
                                     filled ? MarkTool::MarkedCircle : MarkTool::UnmarkedCircle}))
         << key;
   }
-  // The page is drawn at 100 % with the zoom buttons off, then fitted to the
-  // width and the buttons come back.
+  // The page is fitted to the width before its marks are drawn, never shown
+  // at another zoom first, and is never painted before its marks are on it;
+  // the zoom buttons are off meanwhile.
   const std::vector<std::string> view = fake.LinesOf("ImgEdit1");
   ASSERT_GE(view.size(), 4u);
-  EXPECT_EQ(view[1], "ImgEdit1.Zoom=100");
+  EXPECT_THAT(view, ::testing::Not(Contains(::testing::StartsWith("ImgEdit1.Zoom="))));
+  EXPECT_THAT(view, ::testing::Not(Contains("ImgEdit1.Render")));
   // The page the run decoded, from memory: no file is read for the view.
-  EXPECT_THAT(view[2], ::testing::StartsWith("ImgEdit1.ShowPage("));
-  EXPECT_EQ(view[view.size() - 2], "ImgEdit1.SelectTool(Select)");
+  EXPECT_THAT(view[1], ::testing::StartsWith("ImgEdit1.ShowPage("));
+  EXPECT_EQ(view[2], "ImgEdit1.FitTo(PageWidth)");
   EXPECT_EQ(view.back(), "ImgEdit1.FitTo(PageWidth)");
   const auto& lines = fake.transcript.Lines();
   const auto zoomOff = std::find(lines.begin(), lines.end(), "MainToolbar[ZoomIn].Enabled=false");
-  const auto zoom100 = std::find(lines.begin(), lines.end(), "ImgEdit1.Zoom=100");
-  const auto fitted = std::find(lines.begin(), lines.end(), "ImgEdit1.FitTo(PageWidth)");
+  const auto shown = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("ImgEdit1.ShowPage(");
+  });
   const auto zoomOn = std::find(lines.begin(), lines.end(), "MainToolbar[ZoomIn].Enabled=true");
-  EXPECT_LT(zoomOff, zoom100);
-  EXPECT_LT(fitted, zoomOn);
+  EXPECT_LT(zoomOff, shown);
+  EXPECT_LT(shown, zoomOn);
   EXPECT_NE(zoomOn, lines.end());
 }
 

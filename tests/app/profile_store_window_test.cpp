@@ -393,8 +393,8 @@ TEST_F(ProfileStoreWindow, DeclinedDeletionChangesNothingAndLogsNothing) {
 
   EXPECT_FALSE(DeleteProfile(Window()));
 
-  EXPECT_THAT(fake.transcript.Lines(),
-              ElementsAre("MsgBox.Ask(YesNo: Delete Profile " + path + ")"));
+  EXPECT_THAT(fake.transcript.Lines(), ElementsAre("MsgBox.Ask(YesNo: Delete profile \"" +
+                                                   fs::path(path).stem().string() + "\"?)"));
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(ReadBytes(Window().profileLog.PathFor(clock.Now())), log);
 }

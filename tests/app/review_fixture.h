@@ -103,6 +103,8 @@ class ReviewTest : public ::testing::Test {
  protected:
   ReviewTest() : settings(SettingsIn(scratch)), window(fake.screen, settings, clock) {
     window.toolBars.CreateToolbarButtons();
+    // As wide as the test pages: a form opened fitted to the width is at 100 %.
+    fake.ImgEdit1.viewWidth = 300;
     fake.transcript.Clear();
   }
 

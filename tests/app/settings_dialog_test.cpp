@@ -97,17 +97,18 @@ TEST_F(SettingsDialogTest, LoadSetsBothHelpTexts) {
   EXPECT_TRUE(controls.circleInfo.ends_with("create profiles with different bubble sizes."));
 }
 
-TEST_F(SettingsDialogTest, FirstStartStoresTheShownFolderAtOnceAndCancelKeepsIt) {
-  controls.folder = root.string();
+// A first start proposes a folder in the home folder; Cancel stores and makes nothing.
+TEST_F(SettingsDialogTest, FirstStartProposesAFolderAndCancelMakesNothing) {
   dialog.Load();
-  ASSERT_FALSE(store.writes.empty());
-  EXPECT_EQ(store.writes.front(), "WorkDir=" + root.string());
-  EXPECT_EQ(settings.WorkDir, root.string());
-  EXPECT_EQ(controls.folder, root.string());
+  EXPECT_EQ(controls.folder, ProposedWorkDir());
+  EXPECT_TRUE(controls.folder.ends_with("/Markwise"));
+  EXPECT_TRUE(settings.WorkDir.empty());
+  for (const std::string& write : store.writes) EXPECT_FALSE(write.starts_with("WorkDir"));
 
   dialog.OnCancel();
   EXPECT_TRUE(controls.closed);
-  EXPECT_EQ(store.values["WorkDir"], root.string());
+  EXPECT_TRUE(settings.WorkDir.empty());
+  EXPECT_EQ(store.values.count("WorkDir"), 0u);
 }
 
 TEST_F(SettingsDialogTest, OpensOnTheStoredFolderRatherThanTheOneInMemory) {
@@ -120,7 +121,7 @@ TEST_F(SettingsDialogTest, OpensOnTheStoredFolderRatherThanTheOneInMemory) {
 
 TEST_F(SettingsDialogTest, OpensOnTheFolderInMemoryWhenTheStoreRefusedIt) {
   store.writable = false;
-  controls.folder = "/home/operator";
+  settings.WorkDir = "/home/operator";
   dialog.Load();
   EXPECT_EQ(settings.WorkDir, "/home/operator");
   EXPECT_EQ(controls.folder, "/home/operator");

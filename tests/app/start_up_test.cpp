@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/fakes/fake_prompt.h"
 #include "app/fakes/fake_settings_store.h"
+#include "engine/pipeline/work_folder_setup.h"
 #include "engine/scratch_folder.h"
 
 namespace markwise {
@@ -20,17 +22,23 @@ using ::testing::ElementsAre;
 
 class StartUpTest : public ::testing::Test {
  protected:
-  // The settings dialog as the operator leaves it: it stores the folder it
-  // opens on when none is set (here: `dialogFolder`), like the real one.
+  // The settings dialog as the operator leaves it: OK takes `dialogFolder`
+  // (the real dialog makes its folders then), Cancel leaves everything.
   void OpenDialog() {
     ++dialogs;
+    if (cancels > 0) {
+      --cancels;
+      return;
+    }
     if (settings.WorkDir.empty()) {
+      SilentPrompt quiet;
+      if (!CreateWorkFolders(dialogFolder, quiet)) return;
       settings.WorkDir = dialogFolder;
       store.WriteSetting(kSettingsSection, "WorkDir", dialogFolder);
     }
   }
-  void Start() {
-    StartUpSettings(settings, store, prompt, [this] { OpenDialog(); });
+  bool Start() {
+    return StartUpSettings(settings, store, prompt, [this] { OpenDialog(); });
   }
 
   ScratchFolder scratch;
@@ -39,10 +47,11 @@ class StartUpTest : public ::testing::Test {
   FakeSettingsStore store;
   FakePrompt prompt;
   int dialogs = 0;
+  int cancels = 0;  // the first dialogs are cancelled
 };
 
 TEST_F(StartUpTest, FirstStartWritesTheDefaultsAndAsksForTheWorkingFolder) {
-  Start();
+  EXPECT_TRUE(Start());
   EXPECT_THAT(store.writes, ElementsAre("VerariZize=14", "FillThreshold=50",
                                         "DisplayDuringProcess=1", "WorkDir=" + dialogFolder));
   EXPECT_EQ(dialogs, 1);
@@ -66,11 +75,37 @@ TEST_F(StartUpTest, AKnownWorkingFolderOpensNoDialog) {
   EXPECT_TRUE(fs::is_directory(scratch.path() / "Temp"));
 }
 
-TEST_F(StartUpTest, AFolderThatCannotTakeSubFoldersOffersTheDialogOnceOnly) {
-  const std::string gone = (scratch.path() / "removed").string();
-  store.values = {{"WorkDir", gone}, {"VerariZize", "14"}, {"FillThreshold", "50"}};
-  Start();
+// A cancelled first dialog makes nothing; the operator is told a folder is
+// needed, and may choose one after all or end the program.
+TEST_F(StartUpTest, CancelMakesNothingAndAsksWhetherToChooseAFolder) {
+  cancels = 1;
+  prompt.Answer(PromptAnswer::Yes);
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(dialogs, 2);
   ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_THAT(prompt.asked[0].text, ::testing::HasSubstr("needs a working folder"));
+  EXPECT_EQ(settings.WorkDir, dialogFolder);
+}
+
+TEST_F(StartUpTest, CancelAndNoEndsTheProgramWithNothingMade) {
+  const std::string folder = (scratch.path() / "never").string();
+  dialogFolder = folder;
+  cancels = 1;
+  prompt.Answer(PromptAnswer::No);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(settings.WorkDir.empty());
+  EXPECT_FALSE(fs::exists(folder));
+  for (const std::string& write : store.writes) EXPECT_FALSE(write.starts_with("WorkDir"));
+}
+
+TEST_F(StartUpTest, AFolderThatCannotTakeSubFoldersOffersTheDialog) {
+  const std::string gone = (scratch.path() / "removed" / "x").string();
+  std::ofstream(scratch.path() / "removed") << "a file, not a folder";
+  store.values = {{"WorkDir", gone}, {"VerariZize", "14"}, {"FillThreshold", "50"}};
+  cancels = 1;
+  prompt.Answer(PromptAnswer::No);
+  EXPECT_FALSE(Start());
   EXPECT_EQ(prompt.asked[0].title, "Working Directory");
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(settings.WorkDir, gone);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
+#include "engine/formats/xlsx_book.h"
 #include "formgen/form_layout.h"
 
 namespace {
@@ -90,15 +92,10 @@ Filling ExamPage(const std::string& id, const std::string& answers) {
   return filling;
 }
 
-class ExportCli : public ::testing::Test {
+class ExportCli : public markwise::clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-cli-export-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    markwise::clitest::MakeWorkFolder(work);
+    CliWorkFolder::SetUp();
     for (const auto& [layout, name] : {std::pair{kExam, "exam"}, std::pair{kQuiz, "quiz"}}) {
       ASSERT_EQ(Formgen({"profile", "--layout", std::to_string(layout), "--out",
                          (work / "Profiles" / (std::string(name) + ".bsp")).string()}),
@@ -106,22 +103,12 @@ class ExportCli : public ::testing::Test {
           << err;
     }
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
 
-  int Tool(const char* program, std::vector<std::string> words) {
-    markwise::clitest::ToolRun run = markwise::clitest::RunTool(program, std::move(words), root);
-    out = std::move(run.out);
-    err = std::move(run.err);
-    return run.status;
-  }
+  // A command on the test's working folder.
   int Run(std::vector<std::string> words) {
     words.insert(words.begin() + 1, {"--workdir", work.string()});
-    return Tool(MARKWISE_CLI, std::move(words));
+    return CliWorkFolder::Run(std::move(words));
   }
-  int Formgen(std::vector<std::string> words) { return Tool(MARKWISE_FORMGEN, std::move(words)); }
 
   void Scan(int layout, const Filling& filling, const std::string& name) {
     std::vector<std::string> words = {"filled", "--layout", std::to_string(layout), "--out",
@@ -158,8 +145,6 @@ class ExportCli : public ::testing::Test {
   }
 
   static constexpr const char* kScript = MARKWISE_TESTS_DIR "/cli/read_tables.py";
-  fs::path root, work;
-  std::string out, err;
 };
 
 TEST_F(ExportCli, FromScansToAScoredTable) {
@@ -275,6 +260,24 @@ TEST_F(ExportCli, RethresholdDecidesUnreviewedMarksAgainFromTheirFills) {
   ASSERT_EQ(Run({"rethreshold", "--fill-threshold", "50"}), 0) << err;
   ASSERT_EQ(Run({"export", "--out", (root / "after.csv").string()}), 0) << err;
   EXPECT_EQ(ReadCsv(root / "after.csv"), ReadCsv(root / "before.csv"));
+}
+
+// Past a sheet's row limit a table goes on in further sheets, each with the
+// header; names spreadsheets refuse are mended and kept apart.
+TEST_F(ExportCli, ALongTableContinuesOnFurtherSheets) {
+  const std::string python = Python(true);
+  if (python.empty()) GTEST_SKIP() << "no openpyxl";
+  markwise::AnswerTable table{"a/b", {"page"}, {}};
+  for (int r = 0; r < 5; ++r) table.rows.push_back({markwise::TextCell("p" + std::to_string(r))});
+  const markwise::AnswerTable other{"a:b", {"page"}, {{markwise::TextCell("007")}}};
+  const fs::path book = root / "long.xlsx";
+  ASSERT_TRUE(markwise::WriteXlsxBook(book.string(), {table, other}, 3));
+  ASSERT_EQ(Tool(python.c_str(), {kScript, "sheets", book.string()}), 0) << err;
+  EXPECT_EQ(out,
+            "a_b\tpage\tp0\tp1\n"
+            "a_b 2\tpage\tp2\tp3\n"
+            "a_b 3\tpage\tp4\n"
+            "a_b (2)\tpage\t007\n");
 }
 
 }  // namespace

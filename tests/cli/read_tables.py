@@ -2,6 +2,7 @@
 """Reads exported tables back for the tests, with Python's own readers.
 
   read_tables.py csv FILE              the CSV's rows, one line each
+  read_tables.py sheets XLSX           each sheet's name and its rows, one line each
   read_tables.py compare CSV XLSX SHEET
       "same" when the sheet's cells equal the CSV's: text as text (the CSV's
       leading apostrophe before = + - @ tab CR aside), numbers as numbers;
@@ -59,6 +60,12 @@ def main():
     if sys.argv[1] == "csv":
         for row in csv_rows(sys.argv[2]):
             print("\t".join(escaped(cell) for cell in row))
+    elif sys.argv[1] == "sheets":
+        import openpyxl
+        book = openpyxl.load_workbook(sys.argv[2], read_only=True)
+        for name in book.sheetnames:
+            rows = list(book[name].iter_rows(values_only=True))
+            print("\t".join([escaped(name)] + [escaped(str(r[0])) for r in rows]))
     elif sys.argv[1] == "compare":
         print(compare(sys.argv[2], sys.argv[3], sys.argv[4]))
     return 0

@@ -1,17 +1,24 @@
 // The desktop program on a real X display (CI runs it under Xvfb): the window
 // assembled as the program assembles it, on a working folder made of generated
 // forms; a profile is opened, the pages processed and a form opened for review,
-// and screenshots of both are saved and must show a page.
+// and screenshots of both are saved and must show a page. The operator's whole
+// flow - New, Process, Review, a click on a bubble, Reviewed OK, Accept - runs
+// at a large and a small window size, through the real dialogs and controls.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -19,6 +26,7 @@
 #include "app/main_commands.h"
 #include "app/main_window.h"
 #include "app/process_run.h"
+#include "app/profile_store.h"
 #include "app/profile_strip.h"
 #include "app/review_list.h"
 #include "app/window_load.h"
@@ -29,6 +37,7 @@
 #include "engine/pipeline/blank_form_detection.h"
 #include "engine/pipeline/profile_creation.h"
 #include "engine/pipeline/work_folder_setup.h"
+#include "engine/storage/folder_listing.h"
 #include "formgen/form_generator.h"
 #include "gui/app_operations.h"
 #include "gui/markwise_window.h"
@@ -47,23 +56,29 @@ struct DesktopSmoke : ::testing::Test {
     ASSERT_TRUE(CreateWorkFolders(root.string(), quiet));
     settings.WorkDir = root.string();
     settings.DisplayDuringProcess = false;
-    MakeFolder();
+    MakeFolder(3, true);
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // A blank answer sheet made into the profile "Answers", and three filled scans.
-  void MakeFolder() {
+  // A blank answer sheet (made into the profile "Answers" when `profile`) and
+  // `pages` filled scans.
+  void MakeFolder(int pages, bool profile) {
     const WorkFolders folders = WorkFoldersOf(root.string());
     const formgen::FormLayout layout = formgen::StandardLayout(0);
     const std::string blank = folders.ProfileImages + "answers.tif";
     ASSERT_TRUE(formgen::SavePage(formgen::RenderForm(layout, {}).bitmap.get(), blank));
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= pages; ++i) {
       formgen::RenderOptions options;
       options.filled = formgen::RandomFills(layout.bubbles.size(), 0.2, static_cast<unsigned>(i));
-      options.shiftX = 4 * i;
+      options.shiftX = 4 * (1 + (i - 1) % 3);
       const std::string page = folders.ProcessIn + "scan" + std::to_string(i) + ".tif";
       ASSERT_TRUE(formgen::SavePage(formgen::RenderForm(layout, options).bitmap.get(), page));
     }
+    if (!profile) return;
+    MakeProfile(folders, blank);
+  }
+
+  static void MakeProfile(const WorkFolders& folders, const std::string& blank) {
     CurrentProfile profile;
     profile.ProfileFilePath = folders.Profiles + "Answers.bsp";
     profile.ProfileName = "Answers";
@@ -105,6 +120,121 @@ struct DesktopSmoke : ::testing::Test {
   AppSettings settings;
   fakes::FakeSettingsStore store;
 };
+
+void Trigger(MarkwiseWindow& window, const char* key) {
+  QAction* action = window.MainToolbar().ActionOf(key);
+  ASSERT_NE(action, nullptr) << key;
+  ASSERT_TRUE(action->isEnabled() && action->isVisible()) << key;
+  action->trigger();
+}
+
+struct FlowCase {
+  int width;
+  int height;
+};
+
+class OperatorsFlow : public DesktopSmoke, public ::testing::WithParamInterface<FlowCase> {
+ protected:
+  void SetUp() override {
+    DesktopSmoke::SetUp();
+    // A folder of its own: eight scans and no profile yet.
+    fs::remove_all(root);
+    fs::create_directories(root);
+    SilentPrompt quiet;
+    ASSERT_TRUE(CreateWorkFolders(root.string(), quiet));
+    settings.DisplayDuringProcess = true;
+    MakeFolder(8, false);
+  }
+  std::string Name(const char* what) const {
+    return std::string("desktop-") + what + "-" + std::to_string(GetParam().width) + "x" +
+           std::to_string(GetParam().height) + ".png";
+  }
+};
+
+TEST_P(OperatorsFlow, NewProcessReviewToggleOkAccept) {
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app(window.screen(), settings, clock);
+  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
+  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.resize(GetParam().width, GetParam().height);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // A new profile, as "New" makes it once its two questions are answered
+  // (their order is the app's, tested with fakes).
+  app.state.ProfileFilePath = (root / "Profiles" / "Answers.bsp").string();
+  app.state.ProfileName = "Answers";
+  app.state.SourceImagePath = (root / "ProfileImages" / "answers.tif").string();
+  ASSERT_TRUE(CreateProfile(app));
+  EXPECT_TRUE(fs::exists(root / "Profiles" / "Answers.bsp"));
+  // The new profile is in the strip and the set at once.
+  EXPECT_EQ(app.profiles.ProfileCount, 1);
+  EXPECT_EQ(app.screen.ImgThumbnail1.ThumbCount(), 1);
+  EXPECT_EQ(app.screen.lvwSettings.ItemCount(), 200);
+  ExpectAPage(Shot(window, Name("profile")));
+
+  // Process: one shot while it runs, with the progress in the status bar.
+  QImage running;
+  QTimer during;
+  QObject::connect(&during, &QTimer::timeout, &during, [&] {
+    if (running.isNull() && window.ProgressBar1().isVisible() &&
+        window.ProgressBar1().value() >= 3) {
+      running = window.QWidget::screen()->grabWindow(window.winId()).toImage();
+    }
+  });
+  during.start(0);
+  Trigger(window, "Process");
+  during.stop();
+  EXPECT_TRUE(fs::exists(root / "ProcessOut" / "scan8.xml"));
+  EXPECT_FALSE(window.ProgressBar1().isVisible());
+  ASSERT_FALSE(running.isNull());
+  running.save(QString::fromStdString(Name("run")));
+  ExpectAPage(running);
+
+  // Review: the first form opens fitted to the width, its first bubble in sight.
+  Trigger(window, "Review");
+  KeyedList& forms = app.screen.lvwReview;
+  ASSERT_EQ(forms.ItemCount(), 8);
+  const std::string first = forms.ItemKey(1);
+  forms.SelectItem(first);
+  OnReviewItemSelected(app, first);
+  PageViewWidget& page = window.ImgEdit1();
+  ASSERT_TRUE(page.Fit().has_value());
+  EXPECT_EQ(*page.Fit(), FitMode::PageWidth);
+  EXPECT_LE(page.ShownWidth(), page.viewport()->width());
+  EXPECT_GT(page.ShownWidth(), page.viewport()->width() * 9 / 10);
+
+  // A click on the first bubble on the page toggles its mark.
+  const std::vector<QRect> marks = page.MarksOf("0");
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(page.viewport()->rect().contains(marks[0].center() + page.Origin()));
+  const std::string before = app.screen.lvwSettings.SubItemText("OMR0", 2);
+  QTest::mouseClick(page.viewport(), Qt::LeftButton, {}, marks[0].center() + page.Origin());
+  EXPECT_NE(app.screen.lvwSettings.SubItemText("OMR0", 2), before);
+  EXPECT_TRUE(app.state.FormDirty);
+  ExpectAPage(Shot(window, Name("review")));
+
+  Trigger(window, "Okay");
+  EXPECT_FALSE(app.state.FormDirty);
+  EXPECT_TRUE(forms.ItemChecked(first));
+
+  // Accept moves the form on and opens the next one, ready to finish.
+  Trigger(window, "AcceptForm");
+  EXPECT_TRUE(fs::exists(root / "ProcessFinal" / (first + ".xml")));
+  EXPECT_EQ(forms.ItemCount(), 7);
+  EXPECT_TRUE(app.review.Opened);
+  EXPECT_NE(BaseNameOf(app.state.ReviewFileName), first);
+  EXPECT_TRUE(window.MainToolbar().ButtonEnabled("AcceptForm"));
+  EXPECT_EQ(*page.Fit(), FitMode::PageWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OperatorsFlow,
+                         ::testing::Values(FlowCase{1600, 1000}, FlowCase{1024, 768}),
+                         [](const ::testing::TestParamInfo<FlowCase>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 TEST_F(DesktopSmoke, OpensAProfileAndAReviewedForm) {
   MarkwiseWindow window;
@@ -164,6 +294,17 @@ int main(int argc, char** argv) {
     if (runtime->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
   }
   QApplication application(argc, argv);
+  // A message box no step answers would hold the test until its time runs
+  // out: it is named on the error stream, to tell what it was.
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    const auto* box = qobject_cast<const QMessageBox*>(modal);
+    std::fprintf(stderr, "waiting on %s \"%s\" %s\n", modal->metaObject()->className(),
+                 qPrintable(modal->windowTitle()), box ? qPrintable(box->text()) : "");
+  });
+  watchdog.start(5000);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -572,6 +573,89 @@ TEST(GroundTruth, NamesWithBlanksAreNotWritten) {
   const ScratchFolder folder;
   EXPECT_FALSE(WriteGroundTruth(truth, folder.File("x.truth")));
   EXPECT_FALSE(ReadGroundTruth(folder.File("missing.truth")).has_value());
+}
+
+}  // namespace
+}  // namespace markwise::formgen
+
+namespace markwise::formgen {
+namespace {
+
+struct WarpCase {
+  SheetWarp warp;
+  const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const WarpCase& c) {
+  return out << c.name;
+}
+
+class SheetWarpTest : public ::testing::TestWithParam<WarpCase> {};
+
+// The warped raster holds each bubble's ring where the truth puts it, at the
+// scaled radius, with a white centre.
+TEST_P(SheetWarpTest, RingsLieWhereTheTruthSays) {
+  const SheetWarp warp = GetParam().warp;
+  RenderOptions options;
+  options.dpi = 150;
+  options.shiftX = 20;
+  options.warp = warp;
+  const Page page = RenderForm(SmallLayout(), options);
+  ASSERT_TRUE(page.bitmap);
+  // The page is square: a turn keeps its size.
+  EXPECT_EQ(static_cast<int>(FreeImage_GetWidth(page.bitmap.get())), 300);
+  EXPECT_EQ(page.truth.width, 300);
+  EXPECT_EQ(page.truth.shiftX, 20);
+  const Page straight = RenderForm(SmallLayout(), [&] {
+    RenderOptions plain = options;
+    plain.warp = {};
+    return plain;
+  }());
+  for (std::size_t i = 0; i < page.truth.bubbles.size(); ++i) {
+    const TruthBubble& b = page.truth.bubbles[i];
+    EXPECT_NEAR(b.radius, straight.truth.bubbles[i].radius * std::sqrt(warp.scaleX * warp.scaleY),
+                1e-9);
+    EXPECT_FALSE(PageInk(page.bitmap.get(), b.x, b.y));
+    // A centre rounded to whole pixels may put the one-pixel outline a pixel
+    // off the truth's radius.
+    int onRing = 0;
+    for (int k = 0; k < 16; ++k) {
+      const double t = k * kPi / 8;
+      bool ink = false;
+      for (const double r : {b.radius - 1, b.radius, b.radius + 1}) {
+        ink = ink || PageInk(page.bitmap.get(), b.x + static_cast<int>(std::lrint(r * std::cos(t))),
+                             b.y + static_cast<int>(std::lrint(r * std::sin(t))));
+      }
+      onRing += ink ? 1 : 0;
+    }
+    // A tilted one-pixel outline may lose a pixel where it runs diagonally.
+    EXPECT_GE(onRing, 14) << GetParam().name << " bubble " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Warps, SheetWarpTest,
+                         ::testing::Values(WarpCase{{0, 1, 1, 0}, "none"},
+                                           WarpCase{{4, 1, 1, 0}, "tilt 4"},
+                                           WarpCase{{0, 0.9, 1.1, 0}, "scale apart"},
+                                           WarpCase{{-5, 1.05, 1.05, 90}, "turn 90"},
+                                           WarpCase{{0, 1, 1, 180}, "turn 180"},
+                                           WarpCase{{2, 0.95, 0.97, 270}, "turn 270"}));
+
+TEST(SheetWarp, AQuarterTurnMovesTheFirstBubbleToTheLeftEdgeAndBottom) {
+  RenderOptions options;
+  options.dpi = 150;
+  const Page upright = RenderForm(SmallLayout(), options);
+  options.warp.turn = 90;  // counter-clockwise: the top edge goes to the left
+  const Page turned = RenderForm(SmallLayout(), options);
+  const TruthBubble& before = upright.truth.bubbles[0];
+  const TruthBubble& after = turned.truth.bubbles[0];
+  EXPECT_NEAR(after.x, before.y, 1);
+  EXPECT_NEAR(after.y, upright.truth.width - 1 - before.x, 1);
+  options.warp = {0, 1, 1, 45};
+  EXPECT_FALSE(RenderForm(SmallLayout(), options).bitmap);
+  options.warp = {0, 1, 1, 90};
+  options.dpi = 700;
+  EXPECT_FALSE(RenderForm(SmallLayout(), options).bitmap);
 }
 
 }  // namespace

@@ -350,5 +350,27 @@ TEST(ShiftTextTest, JoinsWithACommaAndKeepsTheSign) {
   EXPECT_EQ(ParseShift("+1,1"), std::nullopt);
 }
 
+// A page read turned says by how much, right after the confidence; a page
+// read as stored has no Rotation, and a reader takes nothing else for one.
+TEST(FormResultRotation, IsWrittenForATurnedPageOnlyAndReadBack) {
+  FormResult result;
+  result.profile = "P";
+  result.image = "a.tif";
+  result.rotation = 270;
+  const std::string turned = FormatFormResult(result);
+  EXPECT_NE(turned.find("Confidence=\"0\" Rotation=\"270\">"), std::string::npos) << turned;
+  result.rotation = 0;
+  EXPECT_EQ(FormatFormResult(result).find("Rotation"), std::string::npos);
+
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(turned.c_str()));
+  EXPECT_TRUE(CheckResultDocument(document).ok());
+  EXPECT_EQ(ResultRotation(document.first_child()), 270);
+  for (const char* odd : {"45", "-90", "", "360", "90 "}) {
+    document.first_child().attribute("Rotation").set_value(odd);
+    EXPECT_EQ(ResultRotation(document.first_child()), 0) << odd;
+  }
+}
+
 }  // namespace
 }  // namespace markwise

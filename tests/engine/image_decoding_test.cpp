@@ -23,6 +23,7 @@
 #include "decode/decoder_process.h"
 #include "decode/owned_descriptor.h"
 #include "engine/pipeline/page_loading.h"
+#include "formgen/document_files.h"
 #include "fuzz_case_files.h"
 #include "inputs/page_loading_input.h"
 #include "page_fixtures.h"
@@ -351,6 +352,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"StatusOfNoKind", 0, FailureReply(DecodeStatus{7}),
                                 "the decoder's reply is of no kind it sends"}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+DecodeReply Answers(DecodeReply reply, DecodeOperation operation) {
+  reply.answers = operation;
+  return reply;
+}
+
+struct DocumentReplyCase {
+  const char* name;
+  DecodeOperation asked;
+  DecodeReply reply;
+  const char* reason;
+};
+
+void PrintTo(const DocumentReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DocumentReplyNotAnsweringItsRequest
+    : public DecodingTest,
+      public ::testing::WithParamInterface<DocumentReplyCase> {};
+
+// A survey or a page file answered with anything but sound figures for that
+// very request stops the decoder; a new one answers the next request.
+TEST_P(DocumentReplyNotAnsweringItsRequest, StopsTheDecoderAndFails) {
+  const DocumentReplyCase& c = GetParam();
+  UseDecoder(Answering(c.name, c.reply));
+  const FiBitmap page = DrawPage({}, [](int x, int y) { return x == y; });
+  const std::string file = scratch.File("two.tif");
+  ASSERT_TRUE(formgen::SaveMultiPageTiff({page.get(), page.get()}, file));
+  if (c.asked == DecodeOperation::SurveyPages) {
+    const Expected<DocumentSurvey> refused = SurveyDocument(file, FIF_TIFF);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr(c.reason));
+    const Expected<DocumentSurvey> surveyed = SurveyDocument(file, FIF_TIFF);
+    ASSERT_TRUE(surveyed) << surveyed.error();
+    EXPECT_EQ(surveyed->pages, 2);
+  } else {
+    const Expected<std::string> refused = DocumentPageFile(file, FIF_TIFF, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr(c.reason));
+    EXPECT_TRUE(DocumentPageFile(file, FIF_TIFF, 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DocumentReplyNotAnsweringItsRequest,
+    ::testing::Values(
+        DocumentReplyCase{"SurveyAnsweredAsAPage", DecodeOperation::SurveyPages,
+                          Answers(SurveyReply(2, 100), DecodeOperation::LoadPage),
+                          "does not answer the survey"},
+        DocumentReplyCase{
+            "SurveyOfMorePagesThanCounted", DecodeOperation::SurveyPages,
+            Answers(SurveyReply(kMaxDocumentPages + 2, 100), DecodeOperation::SurveyPages),
+            "no sound figures"},
+        DocumentReplyCase{"PageFileAnsweredAsASurvey", DecodeOperation::PageAsFile,
+                          Answers(PageFileReply(100), DecodeOperation::SurveyPages),
+                          "does not answer the page asked for"},
+        DocumentReplyCase{
+            "PageFileTooLarge", DecodeOperation::PageAsFile,
+            Answers(PageFileReply(kMaxPageFileBytes + 1), DecodeOperation::PageAsFile),
+            "no sound size"},
+        DocumentReplyCase{"PageFileWithPixels", DecodeOperation::PageAsFile,
+                          Answers(HeaderReply(10, 10, 1), DecodeOperation::PageAsFile),
+                          "no sound size"}),
+    [](const ::testing::TestParamInfo<DocumentReplyCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // A page count no file of that size could hold would have the program ask
 // for one missing page after another.

@@ -352,7 +352,7 @@ TEST_P(UnrecognizedName, RefusedWithLogLineOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnrecognizedName,
-                         ::testing::Values("page.tiff", "page.TIFF", "page.jpeg", "page",
+                         ::testing::Values("page.tff", "page.JPE", "page.pdfx", "page",
                                            "page.tif.bak", "page.", "page.txt", "sub.tif/page"));
 
 class ExtensionCase : public PageLoadingTest, public ::testing::WithParamInterface<const char*> {};
@@ -364,12 +364,12 @@ TEST_P(ExtensionCase, ComparedWithoutCase) {
     for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return u;
   }();
-  const FREE_IMAGE_FORMAT format = upper == "TIF"   ? FIF_TIFF
-                                   : upper == "PNG" ? FIF_PNG
-                                   : upper == "JPG" ? FIF_JPEG
-                                   : upper == "GIF" ? FIF_GIF
-                                   : upper == "PCX" ? FIF_PCX
-                                                    : FIF_BMP;
+  const FREE_IMAGE_FORMAT format = upper == "TIF" || upper == "TIFF"   ? FIF_TIFF
+                                   : upper == "PNG"                    ? FIF_PNG
+                                   : upper == "JPG" || upper == "JPEG" ? FIF_JPEG
+                                   : upper == "GIF"                    ? FIF_GIF
+                                   : upper == "PCX"                    ? FIF_PCX
+                                                                       : FIF_BMP;
   const std::string path =
       WritePage(name, format, {.width = 16, .height = 8, .bpp = format == FIF_JPEG ? 8 : 1},
                 [](int x, int) { return x < 8; });
@@ -380,10 +380,11 @@ TEST_P(ExtensionCase, ComparedWithoutCase) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ExtensionCase,
                          ::testing::Values("a.tif", "b.Tif", "c.TIF", "d.pNg", "e.JPG", "f.Gif",
-                                           "g.pcx", "h.BmP"));
+                                           "g.pcx", "h.BmP", "i.tiff", "j.TIFF", "k.jpeg",
+                                           "l.JPeG"));
 
 TEST_F(PageLoadingTest, AFullPathIsLoggedWhole) {
-  const std::string fullName = "/forms/in/sheet.tiff";
+  const std::string fullName = "/forms/in/sheet.tff";
   ExpectRefused(Load(fullName), fullName, kUnrecognized);
 }
 
@@ -831,18 +832,30 @@ TEST_F(NextPage, ANextFileThatCannotBeLoadedChangesNothing) {
   ExpectRefused(Load(InProcessIn("gone.tif")), InProcessIn("gone.tif"), kNotBitmap);
 }
 
-TEST(PageFormatOf, RecognisesSixExtensionsInAnyCase) {
-  EXPECT_EQ(PageFormatOf("a.tif"), FIF_TIFF);
-  EXPECT_EQ(PageFormatOf("dir.x/a.Png"), FIF_PNG);
-  EXPECT_EQ(PageFormatOf("a.jpg"), FIF_JPEG);
-  EXPECT_EQ(PageFormatOf("a.GIF"), FIF_GIF);
-  EXPECT_EQ(PageFormatOf("C:\\in\\a.pcx"), FIF_PCX);
-  EXPECT_EQ(PageFormatOf("a.bmp"), FIF_BMP);
-  EXPECT_EQ(PageFormatOf("a.jpeg"), std::nullopt);
-  EXPECT_EQ(PageFormatOf("tif"), std::nullopt);
-  EXPECT_EQ(PageFormatOf("x.tif\\page"), std::nullopt);
-  EXPECT_EQ(PageFormatOf(""), std::nullopt);
+struct ExtensionFormat {
+  const char* name;
+  std::optional<FREE_IMAGE_FORMAT> format;
+};
+
+class PageFormatOfName : public ::testing::TestWithParam<ExtensionFormat> {};
+
+TEST_P(PageFormatOfName, TakesNineExtensionsInAnyCaseAndNothingElse) {
+  EXPECT_EQ(PageFormatOf(GetParam().name), GetParam().format) << GetParam().name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PageFormatOfName,
+    ::testing::Values(
+        ExtensionFormat{"a.tif", FIF_TIFF}, ExtensionFormat{"a.TIFF", FIF_TIFF},
+        ExtensionFormat{"a.Tiff", FIF_TIFF}, ExtensionFormat{"dir.x/a.Png", FIF_PNG},
+        ExtensionFormat{"a.jpg", FIF_JPEG}, ExtensionFormat{"a.jpeg", FIF_JPEG},
+        ExtensionFormat{"a.JPEG", FIF_JPEG}, ExtensionFormat{"a.GIF", FIF_GIF},
+        ExtensionFormat{"C:\\in\\a.pcx", FIF_PCX}, ExtensionFormat{"a.bmp", FIF_BMP},
+        ExtensionFormat{"a.pdf", kPdfFormat}, ExtensionFormat{"a.PdF", kPdfFormat},
+        ExtensionFormat{"a.tif.pdf", kPdfFormat}, ExtensionFormat{"a.jpe", std::nullopt},
+        ExtensionFormat{"a.tiff.bak", std::nullopt}, ExtensionFormat{"a.pdfa", std::nullopt},
+        ExtensionFormat{"tif", std::nullopt}, ExtensionFormat{"pdf", std::nullopt},
+        ExtensionFormat{"x.tif\\page", std::nullopt}, ExtensionFormat{"", std::nullopt}));
 
 }  // namespace
 }  // namespace markwise

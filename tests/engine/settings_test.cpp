@@ -162,6 +162,33 @@ TEST(InkThresholdText, ReadsBackAsWhatItSays) {
   EXPECT_EQ(InkThresholdText(InkThreshold::Fixed(128)), "128");
 }
 
+struct PdfDpiCase {
+  const char* stored;  // null: missing
+  std::int32_t read;
+};
+
+class StoredPdfDpi : public ::testing::TestWithParam<PdfDpiCase> {};
+
+// A whole number from 50 to 1200; anything else is 300, and nothing is
+// written back.
+TEST_P(StoredPdfDpi, ReadsAWholeNumberInRangeAndWritesNothingBack) {
+  MapStore store;
+  store.values = {{"Common/VerariZize", "14"}, {"Common/FillThreshold", "50"}};
+  if (GetParam().stored != nullptr) store.values["Common/PdfDpi"] = GetParam().stored;
+  EXPECT_EQ(LoadSettings(store).PdfDpi, GetParam().read);
+  EXPECT_TRUE(store.writes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredPdfDpi,
+                         ::testing::Values(PdfDpiCase{nullptr, 300}, PdfDpiCase{"", 300},
+                                           PdfDpiCase{"200", 200}, PdfDpiCase{" 600\t", 600},
+                                           PdfDpiCase{"50", 50}, PdfDpiCase{"1200", 1200},
+                                           PdfDpiCase{"0150", 300}, PdfDpiCase{"49", 300},
+                                           PdfDpiCase{"1201", 300}, PdfDpiCase{"-300", 300},
+                                           PdfDpiCase{"+300", 300}, PdfDpiCase{"300.5", 300},
+                                           PdfDpiCase{"300 dpi", 300}, PdfDpiCase{"high", 300},
+                                           PdfDpiCase{"99999", 300}));
+
 TEST(LoadSettingsTest, FirstStartReducesAutomatically) {
   MapStore store;
   EXPECT_EQ(LoadSettings(store).Threshold, InkThreshold::Auto());

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -41,10 +43,10 @@ std::vector<int> Radii(const CirclePreview& preview) {
   return radii;
 }
 
-// Clicks the arrow at the right end of a two-arrow spinner.
-void ClickUp(QScrollBar& spinner) {
-  QTest::mouseClick(&spinner, Qt::LeftButton, {},
-                    QPoint(spinner.width() - 3, spinner.height() / 2));
+// One step up, as the Up key in the spin box gives it.
+void ClickUp(QSpinBox& spinner) {
+  spinner.setFocus();
+  QTest::keyClick(&spinner, Qt::Key_Up);
 }
 
 class DialogsTest : public QObject {
@@ -82,23 +84,37 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.HScroll3().value(), 75);
     QCOMPARE(settings.FillThreshold, 75);
     QCOMPARE(dialog.HScroll1().value(), 14);
-    QCOMPARE(dialog.lblSize().text(), QString("13 - 15"));
+    QCOMPARE(dialog.HScroll1().suffix(), QString(" px"));
+    QCOMPARE(dialog.HScroll3().suffix(), QString(" %"));
+    QCOMPARE(dialog.lblSize().text(), QString("Radii 13 - 15 px"));
     QCOMPARE(store.ReadSetting("Common", "VerariZize"), std::string("14"));
     QCOMPARE(Radii(dialog.Picture1()), (std::vector<int>{13, 14, 15}));
     QCOMPARE(dialog.ShownFolder(), work.toStdString());
+    QCOMPARE(dialog.txtWorkDir().text(), work);
     QVERIFY(dialog.chkDisplayDuringProcess().isChecked());
     QVERIFY(!dialog.chkProcessSingle().isChecked());
     QVERIFY(dialog.lblDirInfo().text().startsWith("Please select a suitable working folder"));
     QVERIFY(dialog.lblCircleInfo().text().startsWith("This bubble size is used for Profiling"));
-    QCOMPARE(dialog.cmdOK().text(), QString("&Save"));
     QVERIFY(dialog.cmdOK().isDefault());
-    QCOMPARE(dialog.cmdCancel().text(), QString("&Cancel"));
+    // A standard button box: OK and Cancel at the bottom, in the platform's order.
+    QVERIFY(qobject_cast<QDialogButtonBox*>(dialog.cmdOK().parentWidget()) != nullptr);
+    QVERIFY(dialog.cmdCancel().parentWidget() == dialog.cmdOK().parentWidget());
     QCOMPARE(dialog.cmdReset().text(), QString("Reset to Default (14)"));
     QCOMPARE(dialog.HScroll1().minimum(), 6);
     QCOMPARE(dialog.HScroll1().maximum(), 24);
     QCOMPARE(dialog.HScroll3().minimum(), 1);
     QCOMPARE(dialog.HScroll3().maximum(), 100);
-    QVERIFY(dialog.Drive1().count() >= 1);
+  }
+
+  // A first start proposes a folder of its own, and a typed "~" is the home folder.
+  void aFirstStartProposesAFolderInTheHomeFolder() {
+    IniSettingsStore store(Ini("first.ini", "").toStdString());
+    AppSettings settings;
+    SettingsDialogWidget dialog(settings, store);
+    QCOMPARE(dialog.txtWorkDir().text(), QDir::homePath() + "/Markwise");
+    QVERIFY(store.ReadSetting("Common", "WorkDir").empty());
+    dialog.txtWorkDir().setText("~/Elsewhere");
+    QCOMPARE(dialog.ShownFolder(), (QDir::homePath() + "/Elsewhere").toStdString());
   }
 
   void theSpinnersRedrawAndResetLeavesTheRest() {
@@ -115,14 +131,14 @@ class DialogsTest : public QObject {
 
     ClickUp(dialog.HScroll1());
     QCOMPARE(dialog.HScroll1().value(), 15);
-    QCOMPARE(dialog.lblSize().text(), QString("14 - 16"));
+    QCOMPARE(dialog.lblSize().text(), QString("Radii 14 - 16 px"));
     QCOMPARE(Radii(dialog.Picture1()), (std::vector<int>{14, 15, 16}));
     ClickUp(dialog.HScroll3());
     QCOMPARE(dialog.lblThreshold().text(), QString("51"));
 
     QTest::mouseClick(&dialog.cmdReset(), Qt::LeftButton);
     QCOMPARE(dialog.HScroll1().value(), 14);
-    QCOMPARE(dialog.lblSize().text(), QString("13 - 15"));
+    QCOMPARE(dialog.lblSize().text(), QString("Radii 13 - 15 px"));
     QCOMPARE(dialog.HScroll3().value(), 51);
   }
 
@@ -167,8 +183,8 @@ class DialogsTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     ClickUp(dialog.HScroll3());
-    dialog.Dir1().setFocus();
-    QTest::keyClick(&dialog.Dir1(), Qt::Key_Escape);
+    dialog.txtWorkDir().setFocus();
+    QTest::keyClick(&dialog.txtWorkDir(), Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(store.ReadSetting("Common", "FillThreshold"), std::string("50"));

@@ -12,6 +12,9 @@
 #include "gui/app_operations.h"
 #include "gui/gui_test_registry.h"
 #include "gui/markwise_window.h"
+#include "gui/window_layout.h"
+
+#include <QSplitter>
 
 namespace markwise {
 namespace {
@@ -49,7 +52,9 @@ class MainWindowTest : public QObject {
   void controlsCarryTheirNamesAndCaptions() {
     MarkwiseWindow window;
     QCOMPARE(window.objectName(), QString("frmMarkwise"));
-    QCOMPARE(window.windowTitle(), QString("Markwise - Verariz"));
+    QCOMPARE(window.windowTitle(), QString("Markwise"));
+    window.ShowWorkFolder(QDir::homePath().toStdString() + "/Markwise");
+    QCOMPARE(window.windowTitle(), QString("~/Markwise"));
     for (const char* name :
          {"MainToolbar", "StatusBar1", "ProgressBar1", "chkActive", "cboProfiles", "ImgThumbnail1",
           "lvwReview", "ImgEdit1", "fraConfig", "CfgToolBar", "lvwSettings"}) {
@@ -79,9 +84,9 @@ class MainWindowTest : public QObject {
   void menusOpenThroughTheirHooks() {
     MarkwiseWindow window;
     const QList<QAction*> menus = window.menuBar()->actions();
-    QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus[0]->text(), QString("&Options"));
-    QCOMPARE(menus[1]->text(), QString("&Help"));
+    QCOMPARE(menus.size(), 6);
+    QCOMPARE(menus[4]->text(), QString("&Options"));
+    QCOMPARE(menus[5]->text(), QString("&Help"));
     QCOMPARE(window.SettingsMenuEntry().text(), QString("&Settings"));
     QCOMPARE(window.AboutMenuEntry().text(), QString("&About"));
     int settings = 0;
@@ -105,24 +110,77 @@ class MainWindowTest : public QObject {
     QVERIFY(&screen.StatusBar1 == static_cast<StatusBar*>(&window.StatusBar1()));
   }
 
-  void sideColumnsKeepTheirWidthsAndThePageViewTakesTheRest() {
+  // The panes sit in a splitter: the side columns keep their widths as the
+  // window grows, the page view takes the rest; the progress bar sits in the
+  // status bar and shows only while it counts.
+  void thePageViewTakesTheSpareWidthAndProgressShowsOnlyWhileItCounts() {
     MarkwiseWindow window;
     ShowAt(window, QSize(900, 600));
     const QWidget& strip = window.ImgThumbnail1();
     const QWidget& frame = window.fraConfig();
     const QWidget& view = window.ImgEdit1();
-    QCOMPARE(strip.width(), 137);
-    QCOMPARE(frame.width(), 131);
+    const int stripWidth = strip.width();
+    const int frameWidth = frame.width();
     const int viewWidth = view.width();
-    QVERIFY(view.geometry().left() > strip.mapTo(&window, QPoint(strip.width(), 0)).x());
+    QVERIFY(stripWidth >= 130);
+    QVERIFY(frameWidth >= 130);
 
     window.resize(1100, 700);
     QCoreApplication::processEvents();
-    QCOMPARE(strip.width(), 137);
-    QCOMPARE(frame.width(), 131);
+    QCOMPARE(strip.width(), stripWidth);
+    QCOMPARE(frame.width(), frameWidth);
     QCOMPARE(view.width(), viewWidth + 200);
-    QVERIFY(strip.height() > 400);
-    QVERIFY(window.ProgressBar1().geometry().top() > view.geometry().bottom());
+    QVERIFY(window.ProgressBar1().parentWidget() == &window.StatusBar1());
+    QVERIFY(!window.ProgressBar1().isVisible());
+    window.screen().ProgressBar1.SetMaximum(10);
+    window.screen().ProgressBar1.SetValue(3);
+    QVERIFY(window.ProgressBar1().isVisible());
+    window.screen().ProgressBar1.SetValue(0);
+    QVERIFY(!window.ProgressBar1().isVisible());
+  }
+
+  // The window's geometry and the splitter's positions go to the settings
+  // file's [Window] section and come back from it.
+  void theLayoutIsSavedAndRestored() {
+    fakes::FakeSettingsStore store;
+    {
+      MarkwiseWindow window;
+      ShowAt(window, QSize(1000, 700));
+      window.Panes().setSizes({260, 500, 240});
+      QCoreApplication::processEvents();
+      SaveWindowLayout(window, store);
+    }
+    QVERIFY(!store.ReadSetting("Window", "Panes").empty());
+    QVERIFY(!store.ReadSetting("Window", "Geometry").empty());
+    MarkwiseWindow again;
+    RestoreWindowLayout(again, store);
+    ShowAt(again, again.size());
+    QCOMPARE(again.Panes().sizes().front(), 260);
+    QCOMPARE(again.Panes().sizes().back(), 240);
+  }
+
+  // Every command of the main tool bar is also in a menu, with its shortcut.
+  void theToolBarCommandsAreInTheMenus() {
+    MarkwiseWindow window;
+    ToolBars bars(window.screen().MainToolbar, window.screen().CfgToolBar);
+    bars.CreateToolbarButtons();
+    window.AttachCommandMenus();
+    QStringList clicked;
+    window.events.mainToolbarButton = [&clicked](const std::string& key) {
+      clicked << QString::fromStdString(key);
+    };
+    for (const char* key : {"New", "Save", "Delete", "ZoomIn", "ZoomOut", "FitPage", "FitWidth",
+                            "Process", "Stop", "Review", "Okay", "AcceptForm", "RejectForm"}) {
+      QAction* action = window.MainToolbar().ActionOf(key);
+      QVERIFY2(action != nullptr && action->associatedObjects().size() >= 2, key);
+    }
+    QCOMPARE(window.MainToolbar().ActionOf("New")->shortcut(), QKeySequence(QKeySequence::New));
+    QCOMPARE(window.MainToolbar().ActionOf("Process")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(window.MainToolbar().ActionOf("Okay")->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_Return));
+    window.MainToolbar().SetButtonEnabled("Process", true);
+    window.MainToolbar().ActionOf("Process")->trigger();
+    QCOMPARE(clicked, QStringList({"Process"}));
   }
 
   void theReviewListTakesExactlyTheStripsPlace() {

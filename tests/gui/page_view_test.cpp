@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,13 +150,131 @@ class PageViewTest : public QObject {
     QCOMPARE(mark.markType, 4);
   }
 
-  void aClickWithACircleToolDrawsNothing() {
+  void aClickWithACircleToolDrawsNothingWithoutAClickRadius() {
     Shown shown;
     Show(shown);
     shown.view.SelectTool(MarkTool::MarkedCircle);
     QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(50, 50));
     QVERIFY(shown.marks.empty());
     QCOMPARE(shown.view.MarkCount(), 0);
+  }
+
+  // A click draws a circle of the given radius about the point, at any zoom;
+  // a drag still gives its own size.
+  void aClickWithACircleToolDrawsACircleOfTheClickRadius() {
+    Shown shown;
+    Show(shown);
+    shown.view.SetZoom(200);
+    shown.view.ScrollTo(0, 0);
+    shown.view.SetClickRadius(14);
+    shown.view.SelectTool(MarkTool::MarkedCircle);
+    shown.view.StartGroup("5");
+    QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(100, 120));
+    QCOMPARE(shown.marks.size(), std::size_t{1});
+    const PageCircle circle = PageCircleOf(shown.marks.front(), shown.view);
+    QCOMPARE(circle.column, 50);
+    QCOMPARE(circle.row, 60);
+    QCOMPARE(circle.radius, 14);
+    QCOMPARE(shown.view.MarksOf("5").size(), std::size_t{1});
+
+    Drag(shown.view.viewport(), QPoint(200, 100), QPoint(240, 140));
+    QCOMPARE(shown.marks.size(), std::size_t{2});
+    QCOMPARE(PageCircleOf(shown.marks.back(), shown.view).radius, 10);
+  }
+
+  // A click that leaves a mark where it was is reported as a click, once, also
+  // for a double click; a drag is a move, not a click.
+  void aClickOnAMarkIsReportedAsAClick() {
+    Shown shown;
+    Show(shown);
+    std::vector<std::string> clicks;
+    shown.view.onMarkClicked = [&clicks](const std::string& group) { clicks.push_back(group); };
+    shown.view.SelectTool(MarkTool::MarkedCircle);
+    shown.view.StartGroup("7");
+    shown.view.DrawMark(50, 60, 20, 20);
+    shown.view.SelectTool(MarkTool::Select);
+    QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(60, 70));
+    QCOMPARE(clicks, std::vector<std::string>{"7"});
+    // A double click as the window system sends it: a click, then the second
+    // press as a double-click event and its release.
+    QWidget* surface = shown.view.viewport();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 70));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(60, 70),
+                       surface->mapToGlobal(QPointF(60, 70)), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(surface, &second);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 70));
+    QCOMPARE(clicks.size(), std::size_t{2});
+    Drag(shown.view.viewport(), QPoint(60, 70), QPoint(90, 100));
+    QCOMPARE(clicks.size(), std::size_t{2});
+    QCOMPARE(shown.moves.size(), std::size_t{1});
+  }
+
+  void escapeGivesUpADragInProgress() {
+    Shown shown;
+    Show(shown);
+    shown.view.SelectTool(MarkTool::MarkedCircle);
+    shown.view.StartGroup("3");
+    shown.view.DrawMark(50, 60, 20, 20);
+    shown.view.SelectTool(MarkTool::Select);
+    QTest::mousePress(shown.view.viewport(), Qt::LeftButton, {}, QPoint(60, 70));
+    QTest::mouseMove(shown.view.viewport(), QPoint(90, 100));
+    QVERIFY(shown.view.CancelGesture());
+    QVERIFY(!shown.view.CancelGesture());
+    QTest::mouseRelease(shown.view.viewport(), Qt::LeftButton, {}, QPoint(90, 100));
+    QCOMPARE(shown.view.MarksOf("3"), std::vector<QRect>{QRect(50, 60, 20, 20)});
+    QVERIFY(shown.moves.empty());
+  }
+
+  // After a fit the view fits again when it changes size and for a new page,
+  // until a zoom is set.
+  void aFittedViewStaysFittedUntilAZoomIsSet() {
+    Shown shown;
+    Show(shown);
+    shown.view.FitTo(FitMode::PageWidth);
+    QCoreApplication::processEvents();
+    shown.view.resize(600, 400);
+    QCoreApplication::processEvents();
+    QVERIFY(qAbs(shown.view.ShownWidth() - shown.view.viewport()->width()) <= 1);
+    shown.view.ShowFile(page_);
+    QVERIFY(qAbs(shown.view.ShownWidth() - shown.view.viewport()->width()) <= 1);
+    QVERIFY(shown.view.Fit().has_value());
+
+    shown.view.SetZoom(30);
+    QVERIFY(!shown.view.Fit().has_value());
+    shown.view.resize(500, 400);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.view.Zoom(), 30.0);
+  }
+
+  // A page smaller than the view sits in its middle; marks and clicks count
+  // from the page's corner all the same.
+  void aSmallPageIsCentred() {
+    Shown shown;
+    Show(shown);
+    shown.view.SetZoom(20);  // 200 x 200 in the view
+    const QPoint origin = shown.view.Origin();
+    QCOMPARE(origin.x(), (shown.view.viewport()->width() - 200) / 2);
+    QCOMPARE(origin.y(), (shown.view.viewport()->height() - 200) / 2);
+    shown.view.SelectTool(MarkTool::MarkedCircle);
+    shown.view.StartGroup("2");
+    shown.view.DrawMark(40, 40, 10, 10);
+    shown.view.SelectTool(MarkTool::Select);
+    QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, origin + QPoint(45, 45));
+    QCOMPARE(shown.view.SelectedGroup(), std::string("2"));
+    QCOMPARE(shown.marks.size(), std::size_t{1});
+    QCOMPARE(shown.marks.front().left, 40);
+  }
+
+  void aGroupOutOfSightIsScrolledIntoView() {
+    Shown shown;
+    Show(shown);
+    shown.view.SelectTool(MarkTool::MarkedCircle);
+    shown.view.StartGroup("9");
+    shown.view.DrawMark(600, 700, 20, 20);  // at zoom 100 and scroll 0: below and right
+    shown.view.EnsureGroupVisible("9");
+    const QRect mark = shown.view.MarksOf("9").front();
+    QVERIFY(shown.view.viewport()->rect().contains(mark));
   }
 
   void zoomStaysWithinItsRange_data() {

@@ -300,6 +300,22 @@ unsigned DotsPerMetre(int dpi) {
 Page RenderForm(const FormLayout& layout, const RenderOptions& options) {
   Page page;
   if (options.dpi < 1 || options.dpi > kMaxDpi || !std::isfinite(options.rotation)) return page;
+  if (options.warp.Any()) {
+    if (2 * options.dpi > kMaxDpi) return page;
+    RenderOptions fine = options;
+    fine.dpi = 2 * options.dpi;
+    fine.shiftX = 2 * options.shiftX;
+    fine.shiftY = 2 * options.shiftY;
+    fine.warp = {};
+    fine.noise = 0;
+    page = WarpSheet(RenderForm(layout, fine), options.warp, options.dpi);
+    if (!page.bitmap) return page;
+    page.truth.shiftX = options.shiftX;
+    page.truth.shiftY = options.shiftY;
+    Canvas canvas(page.bitmap.get());
+    AddNoise(canvas, options.noise, options.seed);
+    return page;
+  }
   const int width = RoundToInt(Pixels(layout.pageWidth, options.dpi));
   const int height = RoundToInt(Pixels(layout.pageHeight, options.dpi));
   if (width < 1 || height < 1) return page;

@@ -11,6 +11,7 @@
 #include "formgen/form_layout.h"
 #include "formgen/ground_truth.h"
 #include "formgen/seeded_random.h"
+#include "formgen/sheet_warp.h"
 
 namespace markwise::formgen {
 
@@ -29,6 +30,7 @@ struct RenderOptions {
   int shiftX = 0;                 // pixels to the right
   int shiftY = 0;                 // pixels down
   double rotation = 0;            // degrees about the page centre, counter-clockwise as seen
+  SheetWarp warp;                 // the rendered raster tilted, scaled and turned
   double noise = 0;               // chance that any one pixel is flipped
   std::uint64_t seed = 1;         // the noise pattern
 };
@@ -46,9 +48,11 @@ struct Page {
 // stay circles whatever the rotation. A filled bubble is a solid disc out to
 // the outline's outer edge; a partial fill blackens that share of the interior
 // pixels, column by column from the left. A bubble both filled and partial
-// counts as filled; indices beyond the layout's bubbles are ignored. The bitmap
-// is null when the dpi is out of range, the rotation is not a finite number or
-// memory runs out.
+// counts as filled; indices beyond the layout's bubbles are ignored. With a
+// warp the page is drawn at twice the resolution and then warped (WarpSheet);
+// the noise comes last. The bitmap is null when the dpi is out of range (up to
+// 600 with a warp), the rotation is not a finite number, the warp is not valid
+// or memory runs out.
 Page RenderForm(const FormLayout& layout, const RenderOptions& options);
 
 // The share of bubble `index` the options fill: 1 when filled, else its

@@ -1,5 +1,6 @@
 // markwise-formgen: blank and filled synthetic forms with their ground truth.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pipeline/document_splitting.h"
+#include "formgen/document_files.h"
 #include "formgen/form_generator.h"
 #include "formgen/grey_scan.h"
 #include "formgen/truth_profile.h"
@@ -51,6 +54,7 @@ constexpr const char* kFilledHelp =
     "usage: markwise-formgen filled [--layout N] [--dpi D] [--fill i,j,k | --fill-random P]\n"
     "         [--partial i:F,...] [--shift DX,DY] [--rotate DEG] [--noise P] [--seed S]\n"
     "         [--pencil D] [--smudge D] [--smudge-on i,j,k | --smudge-random P]\n"
+    "         [--tilt DEG] [--scale S | --scale SX,SY] [--turn 90|180|270] [--outline PX]\n"
     "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed] --out FILE [--truth FILE]\n"
     "  --fill i,j,k       bubble indices (from 0) to blacken\n"
     "  --fill-random P    blacken each bubble with probability P\n"
@@ -60,6 +64,12 @@ constexpr const char* kFilledHelp =
     "                     -45 to 45 degrees\n"
     "  --noise P          flip each pixel with probability P\n"
     "  --seed S           seed for random fills and noise (default 1)\n"
+    "  --tilt DEG         turn the rendered page counter-clockwise about its\n"
+    "                     centre, -10 to 10 degrees (the raster, as a feeder does)\n"
+    "  --scale S|SX,SY    print scale, across and down apart if two, 0.8 to 1.2\n"
+    "  --turn T           the sheet fed turned T degrees counter-clockwise: 90, 180, 270\n"
+    "  --outline PX       outline width in pixels at the page's resolution, 0.5 to 10\n"
+    "                     (default 2 at 300 dpi); a warped page is at most 600 dpi\n"
     "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
     "  --smudge D         erasure smudges of darkness D, 0 to 1, on the empty\n"
     "                     bubbles of --smudge-on, else on a share of them (grey)\n"
@@ -68,12 +78,19 @@ constexpr const char* kFilledHelp =
     "  --layout, --dpi, --out, --truth as for 'blank'\n";
 
 constexpr const char* kBatchHelp =
-    "usage: markwise-formgen batch [--layout N] [--dpi D] --pages K --ext tif|png|jpg|gif|bmp\n"
+    "usage: markwise-formgen batch [--layout N] [--dpi D] --pages K\n"
+    "         --ext tif|png|jpg|gif|bmp|pdf [--pages-per-file N]\n"
     "         --out-dir DIR [--seed S] [--max-shift PX] [--rotate-max DEG]\n"
     "         [--fill-random P] [--noise P] [--pencil D] [--smudge D] [--smudge-random P]\n"
+    "         [--tilt DEG] [--scale S | --scale SX,SY] [--turn 90|180|270] [--outline PX]\n"
     "         [--grey] [--texture] [--falloff F] [--blur S] [--bleed]\n"
     "Writes DIR/page0001.EXT ... with a .truth file beside each page.\n"
     "  --pages K          number of pages, 1 to 99999\n"
+    "  --pages-per-file N put N pages in each file, as a scanner's batch: DIR/batch0001.tif\n"
+    "                     (multi-page TIFF) or .pdf, 1 to 2000, the last file taking what\n"
+    "                     is left; each page's truth is named as Markwise names the page\n"
+    "                     when it splits the file: batch0001-p001.truth. A PDF holds each\n"
+    "                     page as a grey image of its size at --dpi.\n"
     "  --max-shift PX     shift each page by up to PX pixels each way (default 0)\n"
     "  --rotate-max DEG   turn each page by up to DEG degrees either way (default 0)\n"
     "  --fill-random P    share of bubbles blackened (default 0.2)\n"
@@ -81,7 +98,8 @@ constexpr const char* kBatchHelp =
     "  --seed S           the series (default 1)\n"
     "  --pencil D         fill in pencil of darkness D, 0 to 1 (grey)\n"
     "  --smudge D         erasure smudges of darkness D, 0 to 1 (grey)\n"
-    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n";
+    "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n"
+    "  --tilt, --scale, --turn, --outline as for 'filled', the same on every page\n";
 
 constexpr const char* kProfileHelp =
     "usage: markwise-formgen profile [--layout N] [--dpi D] --out FILE.bsp [--image PATH]\n"
@@ -223,6 +241,30 @@ void ParseShift(const std::string& text, fg::RenderOptions& render, Reader& read
   render.shiftY = *dy;
 }
 
+// The raster's tilt, print scale and quarter turn, and the outline width.
+void ReadWarp(Reader& reader, const Options& options, fg::FormLayout& layout,
+              fg::RenderOptions& render) {
+  render.warp.tilt = reader.Number("--tilt", 0.0, -10.0, 10.0);
+  if (reader.Has("--scale")) {
+    const std::vector<std::string> parts = Split(options.at("--scale"), ',');
+    std::optional<double> x = ParseNumber<double>(parts[0]);
+    std::optional<double> y = parts.size() == 2 ? ParseNumber<double>(parts[1]) : x;
+    const auto inRange = [](const std::optional<double>& v) { return v && *v >= 0.8 && *v <= 1.2; };
+    if (parts.size() > 2 || !inRange(x) || !inRange(y)) {
+      reader.Complain("--scale must be S or SX,SY with numbers from 0.8 to 1.2");
+    } else {
+      render.warp.scaleX = *x;
+      render.warp.scaleY = *y;
+    }
+  }
+  render.warp.turn = reader.Number("--turn", 0, 0, 270);
+  if (render.warp.turn % 90 != 0) reader.Complain("--turn must be 90, 180 or 270");
+  if (reader.Has("--outline")) {
+    layout.outlineWidth = reader.Number("--outline", 2.0, 0.5, 10.0) / render.dpi;
+  }
+  if (render.warp.Any() && render.dpi > 600) reader.Complain("a warped page is at most 600 dpi");
+}
+
 // Layout and resolution, common to every command.
 fg::FormLayout ReadLayout(Reader& reader, fg::RenderOptions& render) {
   const int variant = reader.Number("--layout", 0, 0, fg::StandardLayoutCount() - 1);
@@ -317,6 +359,8 @@ int Filled(const Options& options) {
   if (reader.Has("--shift")) ParseShift(options.at("--shift"), render, reader);
   render.rotation = reader.Number("--rotate", 0.0, -45.0, 45.0);
   render.noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  fg::FormLayout warped = layout;
+  ReadWarp(reader, options, warped, render);
   std::optional<fg::ScanOptions> scan;
   if (WantsScan(reader)) {
     scan = ReadScan(reader);
@@ -324,20 +368,48 @@ int Filled(const Options& options) {
   }
   const std::string out = reader.Text("--out");
   if (!reader.ok()) return Fail(reader.error());
-  return Write(Draw(layout, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
+  return Write(Draw(warped, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
 }
 
-std::string PageName(int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "page%04d", number);
+std::string PageName(int number, const char* prefix = "page") {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%04d", prefix, number);
   return name;
+}
+
+// A file of several pages, with each page's truth named after its page file.
+int WriteDocument(std::vector<fg::Page>& pages, const std::filesystem::path& stem,
+                  const std::string& ext, int dpi) {
+  std::vector<FIBITMAP*> bitmaps;
+  for (const fg::Page& page : pages) {
+    if (!page.bitmap) return Fail("cannot render the page (out of memory?)", 1);
+    bitmaps.push_back(page.bitmap.get());
+  }
+  const std::string path = stem.string() + "." + ext;
+  std::string reason;
+  const bool saved = ext == "pdf" ? fg::SavePdf(bitmaps, dpi, path, &reason)
+                                  : fg::SaveMultiPageTiff(bitmaps, path, &reason);
+  if (!saved) return Fail(reason, 1);
+  const int count = static_cast<int>(pages.size());
+  for (int number = 1; number <= count; ++number) {
+    const std::string name = markwise::PageFileName(stem.filename().string(), number, count);
+    const std::filesystem::path truth =
+        stem.parent_path() / (std::filesystem::path(name).stem().string() + ".truth");
+    if (!fg::WriteGroundTruth(pages[static_cast<std::size_t>(number - 1)].truth, truth.string())) {
+      return Fail("cannot write " + truth.string(), 1);
+    }
+  }
+  pages.clear();
+  return 0;
 }
 
 int Batch(const Options& options) {
   Reader reader(options);
   fg::RenderOptions base;
-  const fg::FormLayout layout = ReadLayout(reader, base);
+  fg::FormLayout layout = ReadLayout(reader, base);
+  ReadWarp(reader, options, layout, base);
   const int pages = reader.Number("--pages", 0, 1, 99999);
+  const int perFile = reader.Number("--pages-per-file", 0, 1, 2000);
   const std::string ext = reader.Text("--ext");
   const std::filesystem::path dir = reader.Text("--out-dir");
   const auto seed = reader.Number<std::uint64_t>("--seed", 1, 0, UINT64_MAX);
@@ -348,15 +420,21 @@ int Batch(const Options& options) {
   std::optional<fg::ScanOptions> scan;
   if (WantsScan(reader)) scan = ReadScan(reader);
   if (!reader.Has("--pages")) reader.Complain("--pages is required");
-  const std::set<std::string> exts{"tif", "png", "jpg", "gif", "bmp"};
+  const std::set<std::string> exts{"tif", "png", "jpg", "gif", "bmp", "pdf"};
   if (reader.Has("--ext") && exts.count(ext) == 0) {
-    reader.Complain("--ext must be tif, png, jpg, gif or bmp");
+    reader.Complain("--ext must be tif, png, jpg, gif, bmp or pdf");
+  }
+  // A PDF is always a document; one page each unless told.
+  const bool documents = perFile > 0 || ext == "pdf";
+  if (documents && ext != "tif" && ext != "pdf") {
+    reader.Complain("--pages-per-file needs --ext tif or pdf");
   }
   if (!reader.ok()) return Fail(reader.error());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Fail("cannot create " + dir.string() + ": " + ec.message(), 1);
 
+  std::vector<fg::Page> document;  // the pages of the file being gathered
   for (int number = 1; number <= pages; ++number) {
     fg::SeededRandom random(fg::MixSeed(seed, static_cast<std::uint64_t>(number)));
     fg::RenderOptions render = base;
@@ -369,6 +447,17 @@ int Batch(const Options& options) {
     if (scan) {
       scan->smudged =
           SmudgedBubbles(reader, options, static_cast<int>(layout.bubbles.size()), render);
+    }
+    if (documents) {
+      document.push_back(Draw(layout, render, scan));
+      const int size = std::max(perFile, 1);
+      if (static_cast<int>(document.size()) == size || number == pages) {
+        const std::filesystem::path stem = dir / PageName((number - 1) / size + 1, "batch");
+        if (const int code = WriteDocument(document, stem, ext, render.dpi); code != 0) {
+          return code;
+        }
+      }
+      continue;
     }
     const std::filesystem::path stem = dir / PageName(number);
     const int code =
@@ -420,14 +509,15 @@ const std::map<std::string, Command>& Commands() {
       {"filled",
        {kFilledHelp,
         With({"--layout", "--dpi", "--fill", "--fill-random", "--partial", "--shift", "--rotate",
-              "--noise", "--seed", "--out", "--truth"},
+              "--noise", "--seed", "--out", "--truth", "--tilt", "--scale", "--turn", "--outline"},
              {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
               "--smudge-on", "--smudge-random"}),
         &Filled, true}},
       {"batch",
        {kBatchHelp,
-        With({"--layout", "--dpi", "--pages", "--ext", "--out-dir", "--seed", "--max-shift",
-              "--rotate-max", "--fill-random", "--noise"},
+        With({"--layout", "--dpi", "--pages", "--pages-per-file", "--ext", "--out-dir", "--seed",
+              "--max-shift", "--rotate-max", "--fill-random", "--noise", "--tilt", "--scale",
+              "--turn", "--outline"},
              {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
               "--smudge-random"}),
         &Batch, true}},

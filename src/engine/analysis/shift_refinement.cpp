@@ -98,8 +98,15 @@ std::vector<FoundCircle> FoundCircles(const BilevelImage& page, const Profile& p
   for (const std::int32_t j : CornerBubbles(profile, usable)) {
     if (std::binary_search(sampled.begin(), sampled.end(), j)) continue;
     const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
-    if (const auto shift = search.Find(ExpectedCircleOf(bubble, scale, page.height))) {
-      circles.push_back(CircleOf(bubble, *shift));
+    // Searched from the shift the bubble holds: (0, 0) after the plain
+    // search, the predicted one when the form was placed on the page.
+    const Shift from = match.verariZhifts[static_cast<std::size_t>(j)];
+    ExpectedCircle circle = ExpectedCircleOf(bubble, scale, page.height);
+    circle.cx += from.x;
+    circle.cy += from.y;
+    if (const auto shift = search.Find(circle)) {
+      circles.push_back(CircleOf(bubble, {static_cast<std::int16_t>(from.x + shift->x),
+                                          static_cast<std::int16_t>(from.y + shift->y)}));
     }
   }
   return circles;

@@ -52,7 +52,8 @@ std::string ShareText(std::size_t count, std::size_t total) {
   return buffer;
 }
 
-std::unique_ptr<Sheet> StartSheet(std::shared_ptr<const ProfileEntry> entry, bool bubbleRows) {
+std::unique_ptr<Sheet> StartSheet(const std::shared_ptr<const ProfileEntry>& entry,
+                                  bool bubbleRows) {
   auto sheet = std::make_unique<Sheet>();
   const Profile& profile = entry->profile;
   sheet->entry = entry;
@@ -143,9 +144,11 @@ void AddPage(Sheet& sheet, const ExportRequest& request, const std::string& page
   const std::vector<BubbleMark> marks = BubbleMarksOf(root, profile);
   const std::vector<QuestionAnswer> answers = AnswersOf(profile, marks);
   const pugi::xml_attribute stored = root.attribute("Flags");
+  const bool reviewed = std::string_view(root.attribute("Reviewed").value()) == "1";
   const std::string flags =
       stored ? std::string(stored.value())
-             : DocumentFlags(root, profile, request.fillThreshold, request.unsureBand);
+             : PageFlags(answers, marks,
+                         {request.fillThreshold, request.unsureBand, reviewed, FitFailed(root)});
   std::vector<TableCell> row = PageCells(page, folder, root, flags);
   const std::vector<FieldValue> fields = FieldValues(profile, answers);
   for (const std::string& name : sheet.fields) {
@@ -197,6 +200,12 @@ AnswerTable ItemTable(const Sheet& sheet) {
   return table;
 }
 
+std::string Noted(const std::string& profile, const std::string& note) {
+  std::string line = profile;
+  line.append(": ").append(note);
+  return line;
+}
+
 class ProfileShelf {
  public:
   ProfileShelf(const std::string& folder, std::vector<std::string>& notes)
@@ -208,17 +217,20 @@ class ProfileShelf {
     const auto found = entries_.find(name);
     if (found != entries_.end()) return found->second;
     auto entry = std::make_shared<ProfileEntry>();
-    Expected<Profile> profile = ReadProfileFile(folder_ + name + ".bsp");
+    std::string path = folder_;
+    path.append(name).append(".bsp");
+    Expected<Profile> profile = ReadProfileFile(path);
     if (profile) {
       entry->profile = std::move(*profile);
-      for (const std::string& note : entry->profile.questionNotes)
-        notes_.push_back(name + ": " + note);
+      for (const std::string& note : entry->profile.questionNotes) {
+        notes_.push_back(Noted(name, note));
+      }
       Expected<std::optional<AnswerKey>> key = ReadAnswerKey(KeyPathOf(folder_, name));
       if (!key) {
         notes_.push_back(key.error());
       } else if (*key) {
         entry->key = std::move(**key);
-        for (const std::string& note : entry->key->notes) notes_.push_back(name + ": " + note);
+        for (const std::string& note : entry->key->notes) notes_.push_back(Noted(name, note));
       }
     } else {
       notes_.push_back("Profile " + name + " cannot be read (" + profile.error() +

@@ -162,6 +162,9 @@ std::string FormatFormResult(const FormResult& result) {
   root.append_attribute("Reviewed").set_value(result.reviewed ? "1" : "0");
   root.append_attribute("Confidence").set_value(std::to_string(result.confidence).c_str());
   if (!result.flags.empty()) root.append_attribute("Flags").set_value(result.flags.c_str());
+  if (result.rotation != 0) {
+    root.append_attribute("Rotation").set_value(std::to_string(result.rotation).c_str());
+  }
   pugi::xml_node omrs = root.append_child("OMRs");
   omrs.append_attribute("Count").set_value(std::to_string(result.count).c_str());
   for (const FormMark& mark : result.marks) {
@@ -236,6 +239,14 @@ pugi::xml_node ResultMarks(pugi::xml_node root) {
 bool NameLess::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+}
+
+std::int32_t ResultRotation(pugi::xml_node root) {
+  const std::string_view text = root.attribute("Rotation").value();
+  if (text == "90") return 90;
+  if (text == "180") return 180;
+  if (text == "270") return 270;
+  return 0;
 }
 
 MarkStateTable MarkStates(pugi::xml_node root) {

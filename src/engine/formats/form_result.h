@@ -36,6 +36,10 @@ struct FormResult {
   std::int16_t count = 0;
   std::vector<FormMark> marks;  // one per bubble, in profile order
   std::string flags;            // the page's exceptions, written as Flags when any
+  // The clockwise quarter turn (90, 180, 270) that shows the stored page
+  // upright, for a page fed turned; 0 otherwise. The shifts are in the page
+  // so turned.
+  std::int32_t rotation = 0;
 };
 
 // The file-name part of a page name, with its extension: "in/a.tif" -> "a.tif".
@@ -63,10 +67,10 @@ std::string FillText(std::int32_t fillTenths);
 // else, a sign included, is none.
 std::optional<std::int32_t> ParseFill(std::string_view text);
 
-// The result document: Markwise (Profile, Image, Reviewed, Confidence, and
-// Flags when not empty) > OMRs (Count) > one empty OMR (Name, Shift,
-// Checked, and Fill when known) per mark; no XML declaration, no whitespace
-// between elements.
+// The result document: Markwise (Profile, Image, Reviewed, Confidence,
+// Flags when not empty, and Rotation for a turned page) > OMRs (Count) > one
+// empty OMR (Name, Shift, Checked, and Fill when known) per mark; no XML
+// declaration, no whitespace between elements.
 std::string FormatFormResult(const FormResult& result);
 
 // Replaces the file at `path` with the result document; a crash leaves the
@@ -100,6 +104,10 @@ Status CheckResultDocument(const pugi::xml_document& document,
 
 // The OMRs element of a result document (empty when there is none).
 pugi::xml_node ResultMarks(pugi::xml_node root);
+
+// The root's Rotation: 90, 180 or 270; 0 when it is absent or anything else,
+// which shows the page as it is stored.
+std::int32_t ResultRotation(pugi::xml_node root);
 
 // Bubble names compare without regard to the case of ASCII letters.
 struct NameLess {

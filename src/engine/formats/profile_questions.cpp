@@ -92,7 +92,7 @@ Expected<Profile> StoreProposedQuestions(const std::string& path, QuestionPropos
   if (Status loaded = LoadProfileXml(path, document); !loaded) {
     return Expected<Profile>::Failure(loaded.error());
   }
-  const Expected<Profile> before = ReadProfileFile(path);
+  Expected<Profile> before = ReadProfileFile(path);
   if (!before) return before;
   proposal = ProposeQuestions(before->Verariz, static_cast<std::size_t>(before->Count));
   if (!SetQuestions(document, proposal.questions)) {

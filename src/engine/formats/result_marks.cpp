@@ -1,6 +1,7 @@
 #include "engine/formats/result_marks.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,26 +20,50 @@ std::vector<BubbleMark> InProfileOrder(const MarkTable& table, const Profile& pr
   return marks;
 }
 
+BubbleMark MarkOf(pugi::xml_node mark) {
+  BubbleMark value;
+  value.checked = std::string_view(mark.attribute("Checked").value()) == "1";
+  if (const pugi::xml_attribute fill = mark.attribute("Fill")) {
+    value.fillTenths = ParseFill(fill.value());
+  }
+  return value;
+}
+
+// Results written by a run list the profile's bubbles in its order under the
+// same names: then each mark is its bubble's, with no table to build.
+std::optional<std::vector<BubbleMark>> InTheSameOrder(pugi::xml_node root, const Profile& profile) {
+  std::vector<BubbleMark> marks(profile.Verariz.size());
+  std::size_t i = 0;
+  for (pugi::xml_node mark : ResultMarks(root).children()) {
+    if (mark.type() != pugi::node_element) continue;
+    if (i == marks.size() || profile.Verariz[i].Name != mark.attribute("Name").value()) {
+      return std::nullopt;
+    }
+    marks[i++] = MarkOf(mark);
+  }
+  return marks;
+}
+
 }  // namespace
 
 std::vector<BubbleMark> BubbleMarksOf(pugi::xml_node root, const Profile& profile) {
+  if (std::optional<std::vector<BubbleMark>> marks = InTheSameOrder(root, profile)) {
+    return std::move(*marks);
+  }
   MarkTable table;
   for (pugi::xml_node mark : ResultMarks(root).children()) {
-    if (mark.type() != pugi::node_element) continue;
-    BubbleMark value;
-    value.checked = std::string_view(mark.attribute("Checked").value()) == "1";
-    if (const pugi::xml_attribute fill = mark.attribute("Fill")) {
-      value.fillTenths = ParseFill(fill.value());
+    if (mark.type() == pugi::node_element) {
+      table.emplace(mark.attribute("Name").value(), MarkOf(mark));
     }
-    table.emplace(mark.attribute("Name").value(), value);
   }
   return InProfileOrder(table, profile);
 }
 
 std::vector<BubbleMark> BubbleMarksOf(const FormResult& result, const Profile& profile) {
   MarkTable table;
-  for (const FormMark& mark : result.marks)
+  for (const FormMark& mark : result.marks) {
     table.emplace(mark.Name, BubbleMark{mark.Checked, mark.fillTenths});
+  }
   return InProfileOrder(table, profile);
 }
 

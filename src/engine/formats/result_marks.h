@@ -12,7 +12,8 @@ namespace markwise {
 
 // One entry per profile bubble, found by name (ASCII case ignored, the first
 // of two equal names counts); a bubble the result lacks is not marked. A Fill
-// that does not read as one is left out.
+// that does not read as one is left out. A result that lists exactly the
+// profile's names in its order (as a run writes them) is taken mark by mark.
 std::vector<BubbleMark> BubbleMarksOf(pugi::xml_node root, const Profile& profile);
 std::vector<BubbleMark> BubbleMarksOf(const FormResult& result, const Profile& profile);
 

@@ -40,8 +40,9 @@ class SheetNames {
  public:
   std::string Take(const std::string& wanted) {
     std::string name;
-    for (char c : wanted)
+    for (char c : wanted) {
       name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    }
     while (!name.empty() && name.front() == '\'') name.erase(0, 1);
     if (name.empty()) name = "Sheet";
     std::string candidate = CutCharacters(name, kSheetNameLimit);
@@ -91,8 +92,9 @@ void SetWidths(lxw_worksheet* sheet, const AnswerTable& table) {
   for (std::size_t c = 0; c < table.header.size(); ++c) {
     std::size_t widest = CharacterCount(table.header[c]);
     for (std::size_t r = 0; r < table.rows.size() && r < kWidthSample; ++r) {
-      if (c < table.rows[r].size())
+      if (c < table.rows[r].size()) {
         widest = std::max(widest, CharacterCount(table.rows[r][c].text));
+      }
     }
     const double width = std::clamp(static_cast<double>(widest) + 2, kNarrowest, kWidest);
     worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,

@@ -26,12 +26,17 @@ struct PageType {
   std::string_view extension;
   FREE_IMAGE_FORMAT format;
 };
-constexpr std::array<PageType, 6> kPageTypes = {{{"TIF", FIF_TIFF},
+// Scanners and cameras also name their files TIFF and JPEG. A PDF read as a
+// page is its first page, rendered in grey.
+constexpr std::array<PageType, 9> kPageTypes = {{{"TIF", FIF_TIFF},
+                                                 {"TIFF", FIF_TIFF},
                                                  {"PNG", FIF_PNG},
                                                  {"JPG", FIF_JPEG},
+                                                 {"JPEG", FIF_JPEG},
                                                  {"GIF", FIF_GIF},
                                                  {"PCX", FIF_PCX},
-                                                 {"BMP", FIF_BMP}}};
+                                                 {"BMP", FIF_BMP},
+                                                 {"PDF", kPdfFormat}}};
 
 // A page name is a bare name or a path; a backslash is part of a name.
 std::string_view FileNamePart(std::string_view path) {
@@ -155,7 +160,9 @@ void ClearPadding(BilevelImage& image) {
 // be taken.
 void DecodePageAhead(const std::string& file, FileLinks links) {
   if (file.empty()) return;
-  if (const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(file)) {
+  // A PDF in ProcessIn is split before any page of it is read.
+  if (const std::optional<FREE_IMAGE_FORMAT> format = PageFormatOf(file);
+      format && *format != kPdfFormat) {
     DecodeAhead(file, *format, 0, 0, links);
   }
 }

@@ -55,8 +55,9 @@ struct LoadOptions {
   InkThreshold threshold = InkThreshold::Fixed(kClassicInkLevel);
 };
 
-// The library format for a page name's extension (TIF, PNG, JPG, GIF, PCX or
-// BMP in any case); none for any other extension or none at all.
+// The library format for a page name's extension (TIF, TIFF, PNG, JPG, JPEG,
+// GIF, PCX, BMP, or PDF as kPdfFormat, in any case); none for any other
+// extension or none at all.
 std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName);
 
 // Loads a scanned page with ink as the set bit. The extension decides the

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "decode/image_decoding.h"
 #include "engine/formats/result_marks.h"
+#include "engine/pipeline/document_splitting.h"
 #include "engine/pipeline/process_run_grouping.h"
 #include "engine/storage/durable_group.h"
 #include "engine/storage/file_moves.h"
@@ -59,6 +61,7 @@ class Run {
         options_(options),
         log_(log),
         observer_(observer),
+        grouping_(grouping),
         group_(grouping) {}
 
   RunSummary Go();
@@ -74,7 +77,13 @@ class Run {
   std::vector<std::string> StaleResults(std::vector<HeldPage*>& owners);
   void RemoveStaleResults();
   std::string WorkThroughProcessIn();
-  void ProcessPage(const std::string& name, const std::optional<std::string>& next);
+  void ProcessPage(const std::string& name, const std::optional<std::string>& next,
+                   const std::optional<PageError>& refusal = std::nullopt);
+  bool TakePage(const std::string& name, const std::optional<std::string>& next,
+                const std::optional<PageError>& refusal = std::nullopt);
+  std::optional<bool> TakeDocument(const std::string& name, PendingFiles& pending);
+  bool TakePagesOf(const std::vector<std::string>& pages, PendingFiles& pending);
+  Status MoveDocument(const std::string& name);
   void Recognise(const std::string& name, const std::optional<std::string>& next);
   void Record(const Page& page, const PageReading& reading);
   void FinishGroup();
@@ -85,21 +94,28 @@ class Run {
   const RunOptions& options_;
   LogSink& log_;
   RunObserver& observer_;
+  const FlushGrouping& grouping_;
   DurableGroup group_;
   std::vector<HeldPage> held_;      // the group's pages, in the order taken
   std::set<std::string> promised_;  // names in ProcessOut the group's pages will take
   RunSummary summary_;
   int total_ = 0;
   bool stopped_ = false;
+  std::string lastSingle_;  // the page `single` ended the run after
 };
+
+// A document's pages together may hold this many times the pixels one page may.
+constexpr std::uint64_t kDocumentPixelPages = 50;
 
 // A run killed while it wrote a result leaves its unfinished copy behind.
 // No listing takes it for a page or a result, but each kill would add one.
 void Run::RemoveLeftovers() {
-  const int removed = RemoveLeftoverTempFiles(folders_.ProcessOut);
+  // A split cut short leaves its unfinished page file in ProcessIn.
+  const int removed =
+      RemoveLeftoverTempFiles(folders_.ProcessOut) + RemoveLeftoverTempFiles(folders_.ProcessIn);
   if (removed > 0) {
     Log("Removed " + std::to_string(removed) +
-        " unfinished temporary files left in ProcessOut by an interrupted run");
+        " unfinished temporary files left by an interrupted run");
   }
 }
 
@@ -200,6 +216,7 @@ void Run::Record(const Page& page, const PageReading& reading) {
   HeldPage& held = held_.back();
   const Profile& profile = profiles_.profiles[winner];
   held.result = FormResultOf(profile, held.outName, reading.WinnerMatch(), reading.marks);
+  held.result.rotation = reading.rotation;
   held.result.flags = ResultFlags(held.result, profile,
                                   {options_.fillThreshold, options_.unsureBand, false, false});
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
@@ -238,6 +255,7 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   const PageReading reading =
       ReadPage(page->image, name, profiles_, ReadOptions{options_.fillThreshold});
   Hold(reading.classification.verdict);
+  if (!reading.placement.empty()) Hold(reading.placement);
   const Profile* winner =
       reading.Classified()
           ? &profiles_.profiles[static_cast<std::size_t>(reading.classification.winner)]
@@ -250,12 +268,98 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   Record(*page, reading);
 }
 
-void Run::ProcessPage(const std::string& name, const std::optional<std::string>& next) {
+void Run::ProcessPage(const std::string& name, const std::optional<std::string>& next,
+                      const std::optional<PageError>& refusal) {
   observer_.PageStarted(name, summary_.filesDone, total_);
   group_.Join();
   held_.emplace_back().name = name;
   ChooseOutName(held_.back());
-  Recognise(name, next);
+  if (!refusal) {
+    Recognise(name, next);
+    return;
+  }
+  Hold(refusal->LogLine(name));
+  summary_.refused.push_back(name);
+  observer_.PageRefused(name, *refusal);
+}
+
+// One page through, refused already when `refusal` says why; true when the
+// run ends after it (`single`).
+bool Run::TakePage(const std::string& name, const std::optional<std::string>& next,
+                   const std::optional<PageError>& refusal) {
+  ProcessPage(name, options_.single ? std::nullopt : next, refusal);
+  ++summary_.filesDone;
+  // Pages dropped in during the run are taken too; the total keeps up.
+  total_ = std::max(total_, summary_.filesDone);
+  observer_.Progress(summary_.filesDone, total_);
+  if (options_.single) {
+    FinishGroup();
+    lastSingle_ = name;
+    return true;
+  }
+  if (group_.Due()) FinishGroup();
+  return false;
+}
+
+// The document, once its pages are on the disk, goes to ProcessOut as a
+// page would, never over a different file.
+Status Run::MoveDocument(const std::string& name) {
+  HeldPage document;
+  document.name = name;
+  ChooseOutName(document);
+  for (const std::string& line : document.lines) Log(line);
+  DurableGroup moves(grouping_);
+  return moves.Move({{folders_.ProcessIn + name, folders_.ProcessOut + document.outName}}).front();
+}
+
+// A multi-page TIFF or a PDF is split at its turn into page files in
+// ProcessIn, which are read next, one by one. None when `name` is not such a
+// document (it is read as a page); else whether the run ends (`single`).
+std::optional<bool> Run::TakeDocument(const std::string& name, PendingFiles& pending) {
+  if (!DocumentFormatOf(name)) return std::nullopt;
+  const SplitLimits limits{kMaxDocumentPages,
+                           ImageDecodingOptions().maxPixels * kDocumentPixelPages};
+  DocumentSplit split = SplitDocument(folders_.ProcessIn, name, limits, grouping_);
+  if (split.outcome == SplitOutcome::NotADocument) return std::nullopt;
+  // The pages before the document are told of first, so the log keeps order.
+  FinishGroup();
+  switch (split.outcome) {
+    case SplitOutcome::NotADocument:
+      return std::nullopt;
+    case SplitOutcome::Refused:
+      return TakePage(name, pending.Peek(), PageError{PageErrorKind::NotBitmap, split.reason});
+    case SplitOutcome::NotWritten:
+      Leave(name, name + ": not split, left in ProcessIn: " + split.reason);
+      return false;
+    case SplitOutcome::Split:
+      break;
+  }
+  for (const std::string& page : split.pages) pending.HandedOut(page);
+  // Moved on, the document would leave pages no later run could find again.
+  if (const Status moved = MoveDocument(name); !moved) {
+    std::vector<std::string> paths;
+    for (const std::string& page : split.pages) paths.push_back(folders_.ProcessIn + page);
+    DurableGroup(grouping_).Remove(paths);
+    Leave(name, name + ": not split, left in ProcessIn: " + moved.error());
+    return false;
+  }
+  Log(name + ": split into " + std::to_string(split.pages.size()) + " pages");
+  // The document's place in the count goes to its pages.
+  total_ += static_cast<int>(split.pages.size()) - 1;
+  observer_.Progress(summary_.filesDone, total_);
+  return TakePagesOf(split.pages, pending);
+}
+
+// The pages of a split document, in order; a stop leaves the rest whole in
+// ProcessIn for the next run.
+bool Run::TakePagesOf(const std::vector<std::string>& pages, PendingFiles& pending) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0 && (stopped_ = observer_.StopRequested())) return false;
+    const std::optional<std::string> next =
+        i + 1 < pages.size() ? std::optional<std::string>(pages[i + 1]) : pending.Peek();
+    if (TakePage(pages[i], next)) return true;
+  }
+  return false;
 }
 
 // Makes the group's results durable, then moves its pages and tells of each
@@ -314,16 +418,12 @@ std::string Run::WorkThroughProcessIn() {
     if (!listed) break;
     const std::optional<std::string> name = Rename(*listed, pending);
     if (!name) continue;
-    ProcessPage(*name, options_.single ? std::nullopt : pending.Peek());
-    ++summary_.filesDone;
-    // Pages dropped in during the run are taken too; the total keeps up.
-    total_ = std::max(total_, summary_.filesDone);
-    observer_.Progress(summary_.filesDone, total_);
-    if (options_.single) {
-      FinishGroup();
-      return *name;
+    if (const std::optional<bool> ends = TakeDocument(*name, pending)) {
+      if (*ends) return lastSingle_;
+      if (stopped_) break;
+      continue;
     }
-    if (group_.Due()) FinishGroup();
+    if (TakePage(*name, pending.Peek())) return lastSingle_;
   }
   FinishGroup();
   return {};

@@ -72,6 +72,20 @@ bool SettingFlag(std::string_view text) {
   return LeadingNumber(text) == 1.0;
 }
 
+std::int32_t PdfDpiOf(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  if (first == std::string_view::npos) return kDefaultSettingPdfDpi;
+  const std::string_view digits = text.substr(first, last - first + 1);
+  if (digits.empty() || digits.size() > 4 || digits.front() == '0' ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return kDefaultSettingPdfDpi;
+  }
+  std::int32_t dpi = 0;
+  for (const char digit : digits) dpi = dpi * 10 + (digit - '0');
+  return dpi >= kMinPdfDpi && dpi <= kMaxSettingPdfDpi ? dpi : kDefaultSettingPdfDpi;
+}
+
 AppSettings LoadSettings(SettingsStore& store) {
   AppSettings settings;
   const std::string_view section = kSettingsSection;
@@ -102,6 +116,7 @@ AppSettings LoadSettings(SettingsStore& store) {
           : kDefaultUnsureBand;
   settings.Threshold =
       ParseInkThreshold(store.ReadSetting(section, "Threshold")).value_or(InkThreshold::Auto());
+  settings.PdfDpi = PdfDpiOf(store.ReadSetting(section, "PdfDpi"));
   return settings;
 }
 

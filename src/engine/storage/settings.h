@@ -20,6 +20,7 @@ struct AppSettings {
   // Points of fill below the threshold (and half as many above it) within
   // which a bubble is flagged as unsure.
   std::int16_t UnsureBand = 15;
+  std::int32_t PdfDpi = 300;  // the resolution PDF pages are rendered at
 };
 
 inline constexpr std::string_view kSettingsSection = "Common";
@@ -27,6 +28,9 @@ inline constexpr std::int16_t kDefaultVerariZize = 14;
 inline constexpr std::int16_t kDefaultFillThreshold = 50;
 inline constexpr std::int32_t kDefaultMaxMegapixels = 100;
 inline constexpr std::int16_t kDefaultUnsureBand = 15;
+inline constexpr std::int32_t kDefaultSettingPdfDpi = 300;
+inline constexpr std::int32_t kMinPdfDpi = 50;
+inline constexpr std::int32_t kMaxSettingPdfDpi = 1200;
 
 // The per-machine key/value store behind the settings; values are text.
 struct SettingsStore {
@@ -54,7 +58,12 @@ bool SettingFlag(std::string_view text);
 // never written: most operators never need it. Threshold is "auto" or a level
 // from 1 to 254; missing or unreadable, it is automatic and nothing is written
 // back. UnsureBand is read when present (a whole number from 0 to 100) and,
-// like MaxMegapixels, never written.
+// like MaxMegapixels, never written. PdfDpi, likewise never written, is a
+// whole number from 50 to 1200, else 300.
 AppSettings LoadSettings(SettingsStore& store);
+
+// The PdfDpi setting's value for a stored text: 300 unless it is a whole
+// number from 50 to 1200.
+std::int32_t PdfDpiOf(std::string_view text);
 
 }  // namespace markwise

@@ -45,6 +45,18 @@ class FakeFileDialogs final : public FileDialogs, public Recorder {
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override {
     return Show(false, options);
   }
+  // Answered from the same script as the file dialogs.
+  std::optional<std::string> AskText(const std::string& title, const std::string&,
+                                     const std::string& proposal) override {
+    Record("AskText(" + title + ", " + proposal + ")");
+    if (script_.empty()) {
+      ADD_FAILURE() << name() << ": no answer scripted for " << title;
+      return std::nullopt;
+    }
+    std::optional<std::string> answer = std::move(script_.front());
+    script_.pop_front();
+    return answer;
+  }
 
  private:
   std::optional<std::string> Show(bool save, const FileDialogOptions& options) {

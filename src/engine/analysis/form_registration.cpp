@@ -1,0 +1,371 @@
+#include "engine/analysis/form_registration.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace markwise {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+double Distance(PlanePoint p, PlanePoint q) {
+  return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+}
+
+// The found points bucketed in square cells, for nearest-point queries.
+class FoundGrid {
+ public:
+  FoundGrid(const std::vector<PlanePoint>& points, double cell) : points_(points), cell_(cell) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const PlanePoint p = points[i];
+      if (i == 0) {
+        x0 = x1 = p.x;
+        y0 = y1 = p.y;
+      }
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    x0_ = x0;
+    y0_ = y0;
+    columns_ = static_cast<std::int32_t>((x1 - x0) / cell_) + 1;
+    rows_ = static_cast<std::int32_t>((y1 - y0) / cell_) + 1;
+    start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
+    for (const PlanePoint p : points) ++start_[Cell(CellX(p.x), CellY(p.y)) + 1];
+    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+    order_.resize(points.size());
+    std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const std::size_t c = Cell(CellX(points[i].x), CellY(points[i].y));
+      order_[static_cast<std::size_t>(next[c]++)] = static_cast<std::int32_t>(i);
+    }
+  }
+
+  // Calls visit(index) for every point within `reach` of p (and a few more).
+  template <typename Visit>
+  void Near(PlanePoint p, double reach, Visit visit) const {
+    if (points_.empty()) return;
+    const std::int32_t cx0 = std::max(0, CellX(p.x - reach));
+    const std::int32_t cx1 = std::min(columns_ - 1, CellX(p.x + reach));
+    const std::int32_t cy0 = std::max(0, CellY(p.y - reach));
+    const std::int32_t cy1 = std::min(rows_ - 1, CellY(p.y + reach));
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+      for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+        const std::size_t c = Cell(cx, cy);
+        for (std::int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+          visit(order_[static_cast<std::size_t>(k)]);
+        }
+      }
+    }
+  }
+
+  // The nearest point within `reach`, or -1; the lower index on a tie.
+  std::int32_t Nearest(PlanePoint p, double reach, double& distance) const {
+    std::int32_t best = -1;
+    double best2 = reach * reach;
+    Near(p, reach, [&](std::int32_t i) {
+      const PlanePoint q = points_[static_cast<std::size_t>(i)];
+      const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+      if (d2 <= best2 && (best < 0 || d2 < best2 || i < best)) {
+        best = i;
+        best2 = d2;
+      }
+    });
+    distance = best < 0 ? reach : std::sqrt(best2);
+    return best;
+  }
+
+ private:
+  std::int32_t CellX(double x) const {
+    const double c = std::floor((x - x0_) / cell_);
+    return static_cast<std::int32_t>(std::clamp(c, -1.0, static_cast<double>(columns_)));
+  }
+  std::int32_t CellY(double y) const {
+    const double c = std::floor((y - y0_) / cell_);
+    return static_cast<std::int32_t>(std::clamp(c, -1.0, static_cast<double>(rows_)));
+  }
+  std::size_t Cell(std::int32_t cx, std::int32_t cy) const {
+    return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(cx);
+  }
+
+  const std::vector<PlanePoint>& points_;
+  double cell_;
+  double x0_ = 0, y0_ = 0;
+  std::int32_t columns_ = 1, rows_ = 1;
+  std::vector<std::int32_t> start_;
+  std::vector<std::int32_t> order_;
+};
+
+// Stops early, with inliers -1, once fewer than `needed` matches are left
+// within reach: most hypotheses are wrong and show it after a few points.
+PointRegistration Score(const AffineTransform& transform, const std::vector<PlanePoint>& form,
+                        const FoundGrid& grid, double tolerance, std::int32_t needed = 0) {
+  PointRegistration result;
+  result.transform = transform;
+  result.partner.assign(form.size(), -1);
+  auto left = static_cast<std::int32_t>(form.size());
+  for (std::size_t i = 0; i < form.size(); ++i, --left) {
+    if (result.inliers + left < needed) {
+      result.inliers = -1;
+      return result;
+    }
+    double distance = 0;
+    const std::int32_t k = grid.Nearest(transform.Apply(form[i]), tolerance, distance);
+    if (k < 0) continue;
+    result.partner[i] = k;
+    ++result.inliers;
+    result.residual += distance;
+  }
+  return result;
+}
+
+bool Better(const PointRegistration& a, const PointRegistration& b) {
+  if (a.inliers != b.inliers) return a.inliers > b.inliers;
+  return a.residual < b.residual;
+}
+
+PointRegistration PolishWith(PointRegistration start, const std::vector<PlanePoint>& form,
+                             const std::vector<PlanePoint>& found, const FoundGrid& grid,
+                             const RegistrationLimits& limits) {
+  for (int round = 0; round < 2; ++round) {
+    std::vector<PlanePoint> from, to;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      if (start.partner[i] < 0) continue;
+      from.push_back(form[i]);
+      to.push_back(found[static_cast<std::size_t>(start.partner[i])]);
+    }
+    const std::optional<AffineTransform> fitted = FitAffine(from, to);
+    if (!fitted || !WithinLimits(*fitted, limits)) break;
+    PointRegistration next = Score(*fitted, form, grid, limits.tolerance);
+    if (next.inliers < start.inliers) break;
+    start = std::move(next);
+  }
+  return start;
+}
+
+// A form triple: the anchor, a point about a quarter of the form away, and
+// one across the line between them (-1 when the form is a single line).
+struct Triple {
+  std::int32_t anchor = 0, far = 0, across = -1;
+};
+
+// The diagonal of the box around the form's points.
+double FormExtent(const std::vector<PlanePoint>& form) {
+  double x0 = form[0].x, x1 = x0, y0 = form[0].y, y1 = y0;
+  for (const PlanePoint p : form) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return std::hypot(x1 - x0, y1 - y0);
+}
+
+std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t count) {
+  const double reach = 0.3 * FormExtent(form);
+  std::vector<Triple> triples;
+  const std::size_t n = form.size();
+  const std::size_t anchors = std::min(count, n);
+  for (std::size_t a = 0; a < anchors; ++a) {
+    // Anchors spread through the form's order, which runs down the page.
+    const std::size_t i = (a * n) / anchors + (n / anchors) / 2;
+    const PlanePoint p = form[i];
+    Triple triple{static_cast<std::int32_t>(i), -1, -1};
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t j = 0; j < n; ++j) {
+      const double miss = std::abs(Distance(p, form[j]) - reach);
+      if (j != i && Distance(p, form[j]) > 0 && miss < best) {
+        best = miss;
+        triple.far = static_cast<std::int32_t>(j);
+      }
+    }
+    if (triple.far < 0) continue;
+    const PlanePoint q = form[static_cast<std::size_t>(triple.far)];
+    const double length = Distance(p, q);
+    const PlanePoint target{p.x - (q.y - p.y), p.y + (q.x - p.x)};
+    best = std::numeric_limits<double>::max();
+    for (std::size_t m = 0; m < n; ++m) {
+      const PlanePoint r = form[m];
+      const double off = std::abs((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / length;
+      if (off < 0.4 * length) continue;
+      const double miss = Distance(r, target);
+      if (miss < best) {
+        best = miss;
+        triple.across = static_cast<std::int32_t>(m);
+      }
+    }
+    triples.push_back(triple);
+  }
+  return triples;
+}
+
+// Degrees from `angle` to the nearest of base, base + 90, base + 180, base + 270.
+double OffQuarter(double angle, double base) {
+  const double turned = std::fmod(std::fmod(angle - base, 90.0) + 90.0, 90.0);
+  return std::min(turned, 90.0 - turned);
+}
+
+}  // namespace
+
+std::int32_t PointRegistration::QuarterTurn() const {
+  const double angle = transform.AngleDegrees();
+  const auto quarter = static_cast<std::int32_t>(std::lround(angle / 90.0));
+  return ((quarter % 4) + 4) % 4 * 90;
+}
+
+bool WithinLimits(const AffineTransform& t, const RegistrationLimits& limits) {
+  if (!(t.Determinant() > 0)) return false;
+  const double sx = t.ScaleX() / limits.expectedScale;
+  const double sy = t.ScaleY() / limits.expectedScale;
+  if (!(sx >= limits.minScale && sx <= limits.maxScale && sy >= limits.minScale &&
+        sy <= limits.maxScale)) {
+    return false;
+  }
+  if (std::abs(sx / sy - 1) > limits.maxAnisotropy) return false;
+  if (OffQuarter(t.AngleDegrees(), 0) > limits.maxTilt) return false;
+  // The image of the y axis, turned back a quarter, lies along that of x.
+  const double skew = std::atan2(t.a * t.b + t.d * t.e, t.Determinant()) * 180.0 / kPi;
+  return std::abs(skew) <= limits.maxSkew;
+}
+
+PointRegistration ScorePlacement(const AffineTransform& transform,
+                                 const std::vector<PlanePoint>& form,
+                                 const std::vector<PlanePoint>& found,
+                                 const RegistrationLimits& limits) {
+  const FoundGrid grid(found, std::max(1.0, 2 * limits.tolerance));
+  return Score(transform, form, grid, limits.tolerance);
+}
+
+PointRegistration Polish(PointRegistration start, const std::vector<PlanePoint>& form,
+                         const std::vector<PlanePoint>& found, const RegistrationLimits& limits) {
+  const FoundGrid grid(found, std::max(1.0, 2 * limits.tolerance));
+  return PolishWith(std::move(start), form, found, grid, limits);
+}
+
+std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoint>& form,
+                                                     const std::vector<PlanePoint>& found,
+                                                     const RegistrationLimits& limits) {
+  if (form.size() < 3 || found.size() < 3) return {};
+  const double tolerance = limits.tolerance;
+  const FoundGrid grid(found, std::max(1.0, 2 * tolerance));
+  const double lowScale = limits.expectedScale * limits.minScale;
+  const double highScale = limits.expectedScale * limits.maxScale;
+  // How far the direction of a form vector may turn beyond the tilt when the
+  // axes scale apart or skew.
+  const double angleSlack =
+      limits.maxTilt + limits.maxSkew + std::atan(limits.maxAnisotropy) * 180.0 / kPi;
+  // The best per quarter turn: a form whose bubbles lie symmetrically fits
+  // as well turned half round, and only the page's other ink can tell.
+  std::array<std::optional<PointRegistration>, 4> best;
+  std::int32_t bestInliers = 0;  // over all turns
+  bool improved = false;
+  auto consider = [&](const AffineTransform& t) {
+    if (!WithinLimits(t, limits)) return;
+    PointRegistration sketch;
+    sketch.transform = t;
+    std::optional<PointRegistration>& slot =
+        best[static_cast<std::size_t>(sketch.QuarterTurn() / 90)];
+    // A placement matching less than half of what the best one does is of
+    // no interest in any turn, which ends most scorings after a few points.
+    const std::int32_t needed = std::max({slot ? slot->inliers : 3, bestInliers / 2, 3});
+    PointRegistration scored = Score(t, form, grid, tolerance, needed);
+    if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
+      bestInliers = std::max(bestInliers, scored.inliers);
+      slot = std::move(scored);
+      improved = true;
+    }
+  };
+  // Third points are looked for in windows wider than the grid's cells.
+  const double widest = 0.5 * (limits.maxAnisotropy * 2 + 0.06) * FormExtent(form);
+  const FoundGrid coarse(found, std::max(2 * tolerance, widest));
+  std::int32_t stale = 0;
+  for (const Triple& triple : Triples(form, 12)) {
+    // Once most bubbles are placed and four more triples found nothing
+    // better, the rest will not either.
+    if (stale >= 4 && 10 * bestInliers >= 6 * static_cast<std::int32_t>(form.size())) break;
+    improved = false;
+    const PlanePoint p = form[static_cast<std::size_t>(triple.anchor)];
+    const PlanePoint q = form[static_cast<std::size_t>(triple.far)];
+    const double length = Distance(p, q);
+    const PlanePoint direction{(q.x - p.x) / length, (q.y - p.y) / length};
+    const double nearest = std::max(0.0, length * lowScale - tolerance);
+    const double farthest = length * highScale + tolerance;
+    const double slack = std::tan((angleSlack + tolerance / length * 180.0 / kPi) * kPi / 180.0);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const PlanePoint pk = found[k];
+      // The ring reaches across much of the page: every found point is
+      // cheaper to test than the grid's cells there.
+      for (std::size_t l = 0; l < found.size(); ++l) {
+        const PlanePoint ql = found[l];
+        const double vx = ql.x - pk.x, vy = ql.y - pk.y;
+        const double d2 = vx * vx + vy * vy;
+        if (d2 < nearest * nearest || d2 > farthest * farthest) continue;
+        // Along or across the form's direction within the slack: the smaller
+        // of the two components is small against the larger.
+        const double along = std::abs(vx * direction.x + vy * direction.y);
+        const double across = std::abs(vx * direction.y - vy * direction.x);
+        if (std::min(along, across) > slack * std::max(along, across)) continue;
+        const std::optional<AffineTransform> pair = SimilarityFromPair(p, q, pk, ql);
+        if (!pair) continue;
+        if (triple.across < 0) {
+          consider(*pair);
+          continue;
+        }
+        const PlanePoint r = form[static_cast<std::size_t>(triple.across)];
+        const PlanePoint guess = pair->Apply(r);
+        const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
+        coarse.Near(guess, window, [&](std::int32_t m) {
+          const PlanePoint rm = found[static_cast<std::size_t>(m)];
+          if (Distance(guess, rm) > window) return;
+          const PlanePoint from[3] = {p, q, r};
+          const PlanePoint to[3] = {pk, ql, rm};
+          if (const auto t = AffineFromTriple(from, to)) consider(*t);
+        });
+      }
+    }
+    stale = improved ? 0 : stale + 1;
+  }
+  // A form whose bubbles lie symmetrically fits as well turned about its
+  // middle: those placements are tried directly, since the search may have
+  // come upon them only a row off.
+  std::optional<PointRegistration> overall;
+  for (const std::optional<PointRegistration>& slot : best) {
+    if (slot && (!overall || Better(*slot, *overall))) overall = slot;
+  }
+  if (overall) {
+    PlanePoint middle;
+    for (const PlanePoint p : form) {
+      middle = {middle.x + p.x / static_cast<double>(form.size()),
+                middle.y + p.y / static_cast<double>(form.size())};
+    }
+    for (const AffineTransform quarter :
+         {AffineTransform{0, -1, 0, 1, 0, 0}, AffineTransform{-1, 0, 0, 0, -1, 0},
+          AffineTransform{0, 1, 0, -1, 0, 0}}) {
+      const AffineTransform toMiddle{1, 0, -middle.x, 0, 1, -middle.y};
+      const AffineTransform back{1, 0, middle.x, 0, 1, middle.y};
+      consider(overall->transform.After(back.After(quarter.After(toMiddle))));
+    }
+  }
+  std::vector<PointRegistration> placements;
+  for (std::optional<PointRegistration>& slot : best) {
+    if (slot) placements.push_back(PolishWith(std::move(*slot), form, found, grid, limits));
+  }
+  std::stable_sort(placements.begin(), placements.end(), Better);
+  return placements;
+}
+
+std::optional<PointRegistration> RegisterPoints(const std::vector<PlanePoint>& form,
+                                                const std::vector<PlanePoint>& found,
+                                                const RegistrationLimits& limits) {
+  std::vector<PointRegistration> placements = RegisterPointsPerTurn(form, found, limits);
+  if (placements.empty()) return std::nullopt;
+  return std::move(placements.front());
+}
+
+}  // namespace markwise

@@ -1,0 +1,217 @@
+#include "engine/analysis/page_registration.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "engine/analysis/bubble_detection.h"
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/form_classification.h"
+#include "engine/analysis/numeric.h"
+#include "engine/analysis/ring_count.h"
+
+namespace markwise {
+
+namespace {
+
+// Radii from which the halved page is searched: its rings are then 4 or more.
+constexpr std::int32_t kHalvedFrom = 8;
+
+// Each pair of bits of a byte OR-ed into one: 8 pixels -> 4.
+std::array<std::uint8_t, 256> PairTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned nibble = 0;
+    for (unsigned pair = 0; pair < 4; ++pair) {
+      if ((byte >> (6 - 2 * pair) & 3u) != 0) nibble |= 8u >> pair;
+    }
+    table[byte] = static_cast<std::uint8_t>(nibble);
+  }
+  return table;
+}
+
+// The radius most of the profile's bubbles have.
+std::int16_t CommonRadius(const Profile& profile) {
+  std::map<std::int16_t, std::int32_t> counts;
+  const std::int32_t usable = UsableBubbleCount(profile);
+  for (std::int32_t j = 0; j < usable; ++j) {
+    ++counts[profile.Verariz[static_cast<std::size_t>(j)].R];
+  }
+  std::int16_t radius = 0;
+  std::int32_t most = 0;
+  for (const auto& [r, count] : counts) {
+    if (count > most) {
+      most = count;
+      radius = r;
+    }
+  }
+  return radius;
+}
+
+// Whether a printed ring of about radius r lies within 2 pixels of (x, y):
+// the circle search passes over rings it cannot tell apart, near the edges
+// and where print touches them.
+bool RingNear(const BilevelImage& page, std::int32_t x, std::int32_t y, std::int32_t r) {
+  for (std::int32_t radius = std::max(2, r - 1); radius <= r + 1; ++radius) {
+    const auto length = static_cast<std::int16_t>(RoundToInt32(2 * 3.14159265358979 * radius));
+    for (std::int32_t dy = -2; dy <= 2; ++dy) {
+      for (std::int32_t dx = -2; dx <= 2; ++dx) {
+        if (RingFound(RingCount(x + dx, y + dy, radius, page), length)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Bubbles the placement puts on a found circle, on a printed ring the
+// search missed or on a filled disc, which the circle search passes over.
+std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                           std::int16_t formRadius, const PointRegistration& registration) {
+  const AffineTransform& t = registration.transform;
+  const std::int32_t r = RoundToInt32(formRadius * std::sqrt(std::abs(t.Determinant())));
+  const std::int32_t disc = r - 2;
+  // Pixels of a whole disc of that radius, as DiscCount measures it.
+  const double whole = 3.14159265358979 * (disc + 0.5) * (disc + 0.5);
+  std::int32_t placed = 0;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (registration.partner[i] >= 0) {
+      ++placed;
+      continue;
+    }
+    const PlanePoint at = t.Apply(form[i]);
+    const std::int32_t x = RoundToInt32(at.x), y = RoundToInt32(at.y);
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height) continue;
+    if ((disc >= 2 && DiscCount(x, y, disc, page) >= 0.8 * whole) || RingNear(page, x, y, r)) {
+      ++placed;
+    }
+  }
+  return placed;
+}
+
+// Ink left of the bubbles less the ink right of them, up to `reach` form
+// pixels away in the form's own direction: forms print question numbers and
+// labels before the bubbles, and a form turned half round has them after.
+std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                       std::int16_t formRadius, double reach, const AffineTransform& t) {
+  std::int64_t side = 0;
+  for (const PlanePoint p : form) {
+    for (double k = 2.0 * formRadius; k <= reach; k += 2) {
+      for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
+        const auto ink = [&](double dx) {
+          const PlanePoint at = t.Apply({p.x + dx, p.y + m});
+          return page.InkOrWhite(RoundToInt32(at.x), RoundToInt32(at.y)) ? 1 : 0;
+        };
+        side += ink(-k) - ink(k);
+      }
+    }
+  }
+  return side;
+}
+
+}  // namespace
+
+BilevelImage HalvePage(const BilevelImage& page) {
+  static const std::array<std::uint8_t, 256> kPairs = PairTable();
+  BilevelImage half =
+      BilevelImage::Blank(page.width / 2, page.height / 2, page.dpiX / 2, page.dpiY / 2);
+  // Only the bytes that hold the halved page's pixels: one more would spill
+  // into the next row of a page whose halved width fills its row.
+  const auto sourceBytes = static_cast<std::size_t>((2 * half.width + 7) / 8);
+  for (std::int32_t y = 0; y < half.height; ++y) {
+    const std::uint8_t* low =
+        page.bits.data() + static_cast<std::size_t>(2 * y) * static_cast<std::size_t>(page.pitch);
+    const std::uint8_t* high = low + static_cast<std::size_t>(page.pitch);
+    std::uint8_t* out =
+        half.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(half.pitch);
+    for (std::size_t k = 0; k < sourceBytes; ++k) {
+      const std::uint8_t nibble = kPairs[low[k] | high[k]];
+      if (nibble == 0) continue;
+      out[k / 2] = static_cast<std::uint8_t>(out[k / 2] | (k % 2 == 0 ? nibble << 4 : nibble));
+    }
+  }
+  return half;
+}
+
+InkGrid& PageCircles::Bridged(bool halved) {
+  std::unique_ptr<InkGrid>& grid = halved ? half_ : full_;
+  if (!grid) {
+    grid = std::make_unique<InkGrid>(halved ? HalvePage(page_) : page_);
+    BridgeGaps(*grid);
+  }
+  return *grid;
+}
+
+const std::vector<PlanePoint>& PageCircles::Of(std::int32_t radius) {
+  const auto known = found_.find(radius);
+  if (known != found_.end()) return known->second;
+  std::vector<PlanePoint>& centres = found_[radius];
+  const bool halved = radius >= kHalvedFrom;
+  const InkGrid& grid = Bridged(halved);
+  const std::int32_t searched = halved ? RoundToInt32(radius / 2.0) : radius;
+  for (const DetectedBubble& b : FindCircles(grid, static_cast<std::int16_t>(searched))) {
+    // A halved pixel covers two of the page's; its centre lies between them.
+    centres.push_back(halved ? PlanePoint{2.0 * b.x + 0.5, 2.0 * b.y + 0.5}
+                             : PlanePoint{static_cast<double>(b.x), static_cast<double>(b.y)});
+  }
+  return centres;
+}
+
+std::vector<PlanePoint> FormPoints(const Profile& profile) {
+  std::vector<PlanePoint> points;
+  const std::int32_t usable = UsableBubbleCount(profile);
+  for (std::int32_t j = 0; j < usable; ++j) {
+    const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
+    points.push_back({static_cast<double>(bubble.L), -static_cast<double>(bubble.T)});
+  }
+  return points;
+}
+
+std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& profile,
+                                       PageCircles& circles) {
+  const std::vector<PlanePoint> form = FormPoints(profile);
+  if (form.size() < 3) return std::nullopt;
+  const PageScale scale = ScaleOf(page, profile);
+  const double expected = (static_cast<double>(scale.x) + static_cast<double>(scale.y)) / 2;
+  const std::int16_t formRadius = CommonRadius(profile);
+  const std::int32_t radius = RoundToInt32(formRadius * expected);
+  if (radius < 3) return std::nullopt;
+  RegistrationLimits limits;
+  limits.expectedScale = expected;
+  limits.tolerance = std::max(3.0, 0.6 * radius);
+  const std::vector<PointRegistration> found =
+      RegisterPointsPerTurn(form, circles.Of(radius), limits);
+  // A page that shows under a quarter of the form's circles holds another
+  // form, or too little of this one to place; looking closer costs more.
+  if (found.empty() || 4 * found.front().inliers < static_cast<std::int32_t>(form.size())) {
+    return std::nullopt;
+  }
+  // An inch of the form, or 40 radii where the profile gives no resolution.
+  const double labelReach = profile.DPI_X > 0 ? profile.DPI_X : 40.0 * formRadius;
+  // Placements about as good as the best: a form whose bubbles lie
+  // symmetrically fits turned half round too, and only its print beside the
+  // bubbles tells which way is up.
+  std::vector<FormPlacement> close;
+  std::int32_t firstInliers = 0;
+  for (const PointRegistration& registration : found) {
+    // Placements on half the circles of the best or fewer are no rivals.
+    if (2 * registration.inliers <= found.front().inliers) continue;
+    const std::int32_t inliers = PlacedBubbles(page, form, formRadius, registration);
+    if (close.empty()) firstInliers = inliers;
+    if (inliers < firstInliers - std::max<std::int32_t>(2, firstInliers / 33)) continue;
+    close.push_back({registration.transform, registration.QuarterTurn(), inliers,
+                     static_cast<std::int32_t>(form.size())});
+  }
+  if (close.size() == 1) return close.front();
+  std::optional<FormPlacement> best;
+  std::int64_t bestSide = 0;
+  for (const FormPlacement& placement : close) {
+    const std::int64_t side = LabelSide(page, form, formRadius, labelReach, placement.transform);
+    if (best && side <= bestSide) continue;
+    bestSide = side;
+    best = placement;
+  }
+  return best;
+}
+
+}  // namespace markwise

@@ -1,0 +1,138 @@
+#include "engine/analysis/registered_classification.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/numeric.h"
+#include "engine/analysis/page_registration.h"
+#include "engine/analysis/page_turn.h"
+
+namespace markwise {
+
+namespace {
+
+struct Candidate {
+  std::size_t index = 0;
+  FormPlacement placement;
+  std::int16_t score = 0;
+
+  double Fit() const {
+    return placement.bubbles > 0 ? static_cast<double>(placement.inliers) / placement.bubbles : 0;
+  }
+  bool Beats(const Candidate& other) const {
+    if (Fit() != other.Fit()) return Fit() > other.Fit();
+    return score > other.score;
+  }
+};
+
+// The pages turned upright, each turn made once.
+class UprightPages {
+ public:
+  explicit UprightPages(const BilevelImage& page) : page_(page) {}
+  const BilevelImage& Turned(std::int32_t rotation) {
+    if (rotation == 0) return page_;
+    auto known = turned_.find(rotation);
+    if (known == turned_.end()) known = turned_.emplace(rotation, TurnPage(page_, rotation)).first;
+    return known->second;
+  }
+  BilevelImage Take(std::int32_t rotation) { return std::move(turned_[rotation]); }
+
+ private:
+  const BilevelImage& page_;
+  std::map<std::int32_t, BilevelImage> turned_;
+};
+
+// The placement's shift for every bubble, then the sampled bubbles searched
+// from there.
+void SearchPlaced(const BilevelImage& upright, const Profile& profile,
+                  const AffineTransform& placed, ProfileMatch& match) {
+  const PageScale scale = ScaleOf(upright, profile);
+  const std::int32_t usable = UsableBubbleCount(profile);
+  for (std::int32_t j = 0; j < usable; ++j) {
+    const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
+    const ExpectedCircle circle = ExpectedCircleOf(bubble, scale, upright.height);
+    const PlanePoint at =
+        placed.Apply({static_cast<double>(bubble.L), -static_cast<double>(bubble.T)});
+    match.verariZhifts[static_cast<std::size_t>(j)] = {RoundToInt16(at.x - circle.cx),
+                                                       RoundToInt16(at.y - circle.cy)};
+  }
+  BubbleSearch search(upright);
+  // The circles are looked for at the size the placement prints them.
+  const double printScale = std::sqrt(std::abs(placed.Determinant()));
+  for (const std::int32_t j : SampledBubbles(profile)) {
+    const auto index = static_cast<std::size_t>(j);
+    const Shift predicted = match.verariZhifts[index];
+    const OmrBubble& bubble = profile.Verariz[index];
+    ExpectedCircle circle = ExpectedCircleOf(bubble, scale, upright.height);
+    circle.cx += predicted.x;
+    circle.cy += predicted.y;
+    circle.r = RoundToInt32(bubble.R * printScale);
+    circle.ringLength = SearchedRingLength(bubble, circle.r, static_cast<float>(printScale));
+    if (const auto shift = search.Find(circle)) {
+      ++match.matchedCount;
+      match.verariZhifts[index] = {static_cast<std::int16_t>(predicted.x + shift->x),
+                                   static_cast<std::int16_t>(predicted.y + shift->y)};
+      match.found[index] = true;
+    }
+    ++match.testedCount;
+  }
+}
+
+std::string PlacementLine(std::string_view pageName, const std::string& profile,
+                          const FormPlacement& placement) {
+  const double tilt = placement.transform.AngleDegrees() -
+                      90.0 * std::round(placement.transform.AngleDegrees() / 90.0);
+  // (L, -T) in profile pixels: the scales are in page pixels per profile pixel.
+  char figures[160];
+  std::snprintf(figures, sizeof figures,
+                "turned %d, tilted %.1f degrees, scale %.3f x %.3f, %d of %d bubbles in place",
+                static_cast<int>(placement.rotation), tilt, placement.transform.ScaleX(),
+                placement.transform.ScaleY(), static_cast<int>(placement.inliers),
+                static_cast<int>(placement.bubbles));
+  return "Image [" + std::string(pageName) + "] form of [" + profile + "] found " + figures;
+}
+
+}  // namespace
+
+RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::string_view pageName,
+                                            const ProfileSet& profiles,
+                                            std::vector<ProfileMatch>& matches) {
+  RegisteredClassification result;
+  result.classification = {-1, "Image [" + std::string(pageName) + "] unclassified"};
+  matches.assign(profiles.profiles.size(), ProfileMatch{});
+  PageCircles circles(page);
+  UprightPages upright(page);
+  std::optional<Candidate> best;
+  for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
+    const Profile& profile = profiles.profiles[p];
+    ProfileMatch& match = matches[p];
+    const auto size = static_cast<std::size_t>(std::max<std::int16_t>(0, profile.Count));
+    match.verariZhifts.assign(size, Shift{});
+    match.found.assign(size, false);
+    if (!profile.Active || UsableBubbleCount(profile) == 0) continue;
+    const std::optional<FormPlacement> placement = PlaceForm(page, profile, circles);
+    // Half the bubbles at least must lie on printed circles or filled discs.
+    if (!placement || 2 * placement->inliers < placement->bubbles) continue;
+    const AffineTransform placed =
+        TurnOfGrid(page.width, page.height, placement->rotation).After(placement->transform);
+    SearchPlaced(upright.Turned(placement->rotation), profile, placed, match);
+    const Candidate candidate{p, *placement, MatchScore(match)};
+    if (candidate.score > 50 && (!best || candidate.Beats(*best))) best = candidate;
+  }
+  if (!best) return result;
+  matches[best->index].confidence = best->score;
+  const std::string& name = profiles.profiles[best->index].Name;
+  result.classification = {static_cast<std::int16_t>(best->index),
+                           "Image [" + std::string(pageName) + "] classified as [" + name +
+                               "] with confidence [" + ConfidenceText(best->score) + "] "};
+  result.rotation = best->placement.rotation;
+  if (result.rotation != 0) result.upright = upright.Take(result.rotation);
+  result.placement = PlacementLine(pageName, name, best->placement);
+  return result;
+}
+
+}  // namespace markwise

@@ -1,0 +1,197 @@
+// Placing a form's points among the circles found on a page, against a plain
+// search over every triple; the exact quarter turn and the halved page.
+#include "engine/analysis/form_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/analysis/affine_transform.h"
+#include "engine/analysis/page_registration.h"
+#include "engine/analysis/page_turn.h"
+
+namespace markwise {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+AffineTransform Placement(double turn, double tilt, double sx, double sy, double cx, double cy) {
+  const double a = (turn + tilt) * kPi / 180;
+  return {std::cos(a) * sx, -std::sin(a) * sy, cx, std::sin(a) * sx, std::cos(a) * sy, cy};
+}
+
+TEST(AffineTransform, FitAndTripleRecoverAnExactPlacement) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coordinate(-500, 500);
+  const AffineTransform truth = Placement(90, 3, 1.05, 0.98, 120, -40);
+  std::vector<PlanePoint> from, to;
+  for (int i = 0; i < 20; ++i) {
+    from.push_back({coordinate(random), coordinate(random)});
+    to.push_back(truth.Apply(from.back()));
+  }
+  const PlanePoint three[3] = {from[0], from[1], from[2]};
+  const PlanePoint images[3] = {to[0], to[1], to[2]};
+  for (const auto& fitted : {FitAffine(from, to), AffineFromTriple(three, images)}) {
+    ASSERT_TRUE(fitted.has_value());
+    for (const PlanePoint p : from) {
+      EXPECT_NEAR(fitted->Apply(p).x, truth.Apply(p).x, 1e-6);
+      EXPECT_NEAR(fitted->Apply(p).y, truth.Apply(p).y, 1e-6);
+    }
+  }
+  const PlanePoint line[3] = {{0, 0}, {1, 1}, {2, 2}};
+  EXPECT_FALSE(AffineFromTriple(line, images).has_value());
+  EXPECT_FALSE(FitAffine({{0, 0}, {1, 1}, {3, 3}}, {{0, 0}, {1, 1}, {3, 3}}).has_value());
+}
+
+TEST(RegistrationLimits, AllowTurnsTiltAndScaleAndNothingElse) {
+  const RegistrationLimits limits;
+  EXPECT_TRUE(WithinLimits(Placement(0, 5, 1.1, 1.05, 300, 0), limits));
+  EXPECT_TRUE(WithinLimits(Placement(270, -5, 0.9, 0.9, 0, 0), limits));
+  EXPECT_FALSE(WithinLimits(Placement(0, 8, 1, 1, 0, 0), limits));
+  EXPECT_FALSE(WithinLimits(Placement(0, 0, 1.2, 1.2, 0, 0), limits));
+  EXPECT_FALSE(WithinLimits(Placement(0, 0, 1.1, 0.9, 0, 0), limits));  // too far apart
+  const AffineTransform mirrored{-1, 0, 0, 0, 1, 0};
+  EXPECT_FALSE(WithinLimits(mirrored, limits));
+}
+
+// Every triple of form points against every ordered triple of found points:
+// the most matches, the least summed distance on a tie, then polished.
+std::optional<PointRegistration> PlainRegistration(const std::vector<PlanePoint>& form,
+                                                   const std::vector<PlanePoint>& found,
+                                                   const RegistrationLimits& limits) {
+  std::optional<PointRegistration> best;
+  const std::size_t n = form.size(), m = found.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      for (std::size_t k = j + 1; k < n; ++k) {
+        const PlanePoint from[3] = {form[i], form[j], form[k]};
+        for (std::size_t a = 0; a < m; ++a) {
+          for (std::size_t b = 0; b < m; ++b) {
+            for (std::size_t c = 0; c < m; ++c) {
+              if (a == b || b == c || a == c) continue;
+              const PlanePoint to[3] = {found[a], found[b], found[c]};
+              const auto t = AffineFromTriple(from, to);
+              if (!t || !WithinLimits(*t, limits)) continue;
+              PointRegistration scored = ScorePlacement(*t, form, found, limits);
+              if (scored.inliers < 3) continue;
+              if (!best || scored.inliers > best->inliers ||
+                  (scored.inliers == best->inliers && scored.residual < best->residual)) {
+                best = scored;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!best) return best;
+  return Polish(*best, form, found, limits);
+}
+
+class RandomPlacement : public ::testing::TestWithParam<int> {};
+
+// A form of nine points, a page with seven of them placed by a random turn,
+// tilt, scale and shift, with a little noise, and four foreign circles: the
+// fast search matches as many points as the plain one and places the form
+// within a pixel of it.
+TEST_P(RandomPlacement, MatchesThePlainSearch) {
+  std::mt19937 random(static_cast<unsigned>(GetParam()));
+  std::uniform_real_distribution<double> coordinate(0, 900);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<PlanePoint> form;
+  while (form.size() < 9) {
+    const PlanePoint p{coordinate(random), -coordinate(random)};
+    bool apart = true;
+    for (const PlanePoint q : form) apart = apart && std::hypot(p.x - q.x, p.y - q.y) > 60;
+    if (apart) form.push_back(p);
+  }
+  const double turn = 90.0 * (GetParam() % 4);
+  const AffineTransform truth =
+      Placement(turn, 5 * unit(random), 1 + 0.08 * unit(random), 1 + 0.08 * unit(random),
+                1200 + 300 * unit(random), 1200 + 300 * unit(random));
+  RegistrationLimits limits;
+  limits.maxAnisotropy = 0.2;
+  std::vector<PlanePoint> found;
+  for (std::size_t i = 2; i < form.size(); ++i) {
+    const PlanePoint p = truth.Apply(form[i]);
+    found.push_back({p.x + unit(random), p.y + unit(random)});
+  }
+  for (int i = 0; i < 4; ++i)
+    found.push_back({2400 * (unit(random) + 1) / 2, 2400 * (unit(random) + 1) / 2});
+  if (!WithinLimits(truth, limits)) GTEST_SKIP() << "drawn outside the limits";
+
+  const auto fast = RegisterPoints(form, found, limits);
+  const auto plain = PlainRegistration(form, found, limits);
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_TRUE(fast.has_value());
+  EXPECT_EQ(fast->inliers, plain->inliers);
+  EXPECT_GE(fast->inliers, 7);
+  EXPECT_EQ(fast->QuarterTurn(), static_cast<int>(turn));
+  for (const PlanePoint p : form) {
+    EXPECT_NEAR(fast->transform.Apply(p).x, plain->transform.Apply(p).x, 1.0);
+    EXPECT_NEAR(fast->transform.Apply(p).y, plain->transform.Apply(p).y, 1.0);
+    EXPECT_NEAR(fast->transform.Apply(p).x, truth.Apply(p).x, 2.0);
+    EXPECT_NEAR(fast->transform.Apply(p).y, truth.Apply(p).y, 2.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomPlacement, ::testing::Range(1, 17));
+
+TEST(RegisterPoints, NothingWithoutThreeMatches) {
+  const std::vector<PlanePoint> form = {{0, 0}, {100, 0}, {0, -100}, {100, -100}};
+  EXPECT_FALSE(RegisterPoints(form, {{10, 10}, {5000, 5000}}, {}).has_value());
+}
+
+BilevelImage RandomPage(std::int32_t width, std::int32_t height, unsigned seed) {
+  BilevelImage page = BilevelImage::Blank(width, height, 300, 200);
+  std::mt19937 random(seed);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) page.SetInk(x, y, random() % 3 == 0);
+  }
+  return page;
+}
+
+class QuarterTurn : public ::testing::TestWithParam<int> {};
+
+// Pixel for pixel where TurnOfGrid puts it, and four turns give the page back.
+TEST_P(QuarterTurn, MovesEveryPixelWhereTheTransformSays) {
+  const BilevelImage page = RandomPage(45, 29, 3);
+  const int turn = GetParam();
+  const BilevelImage turned = TurnPage(page, turn);
+  const AffineTransform move = TurnOfGrid(page.width, page.height, turn);
+  ASSERT_EQ(turned.width * turned.height, page.width * page.height);
+  if (turn % 180 != 0) EXPECT_EQ(turned.dpiX, page.dpiY);
+  for (std::int32_t y = 0; y < page.height; ++y) {
+    for (std::int32_t x = 0; x < page.width; ++x) {
+      const PlanePoint to = move.Apply({static_cast<double>(x), static_cast<double>(y)});
+      ASSERT_EQ(turned.Ink(static_cast<std::int32_t>(to.x), static_cast<std::int32_t>(to.y)),
+                page.Ink(x, y));
+    }
+  }
+  BilevelImage back = page;
+  for (int i = 0; i < 4; ++i) back = TurnPage(back, turn);
+  EXPECT_EQ(back.bits, page.bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, QuarterTurn, ::testing::Values(90, 180, 270));
+
+TEST(HalvePage, EachPixelIsInkWhereAnyOfItsFourIs) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const BilevelImage page = RandomPage(61 + static_cast<std::int32_t>(seed) * 17, 41, seed);
+    const BilevelImage half = HalvePage(page);
+    ASSERT_EQ(half.width, page.width / 2);
+    ASSERT_EQ(half.height, page.height / 2);
+    for (std::int32_t y = 0; y < half.height; ++y) {
+      for (std::int32_t x = 0; x < half.width; ++x) {
+        const bool any = page.Ink(2 * x, 2 * y) || page.Ink(2 * x + 1, 2 * y) ||
+                         page.Ink(2 * x, 2 * y + 1) || page.Ink(2 * x + 1, 2 * y + 1);
+        ASSERT_EQ(half.Ink(x, y), any) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace markwise

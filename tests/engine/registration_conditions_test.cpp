@@ -1,0 +1,152 @@
+// Pages that lie far from the profile's places: shifted, tilted, printed at
+// another scale or fed turned, drawn by the form generator, read against the
+// three standard forms at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "engine/formats/profile_file.h"
+#include "engine/pipeline/page_loading.h"
+#include "engine/pipeline/page_reading.h"
+#include "formgen/form_generator.h"
+#include "formgen/form_layout.h"
+#include "formgen/grey_scan.h"
+#include "formgen/seeded_random.h"
+#include "formgen/truth_profile.h"
+#include "scratch_folder.h"
+
+namespace markwise {
+namespace {
+
+namespace fg = formgen;
+
+constexpr int kDpi = 200;
+
+// The three standard forms, each profile made from its blank at kDpi.
+const ProfileSet& StandardForms() {
+  static const ProfileSet set = [] {
+    ProfileSet forms;
+    for (int variant = 0; variant < fg::StandardLayoutCount(); ++variant) {
+      fg::RenderOptions render;
+      render.dpi = kDpi;
+      const fg::GroundTruth blank = fg::RenderForm(fg::StandardLayout(variant), render).truth;
+      const std::string name = fg::StandardLayout(variant).name;
+      forms.profiles.push_back(*ReadProfileText(fg::ProfileXml(blank, name, "", true), name));
+    }
+    forms.ProfileCount = forms.ActiveProfileCount =
+        static_cast<std::int16_t>(forms.profiles.size());
+    return forms;
+  }();
+  return set;
+}
+
+// A one-bit page as the loader hands it over: the same rows, bottom first.
+BilevelImage Bilevel(const fg::Page& drawn) {
+  FIBITMAP* bitmap = drawn.bitmap.get();
+  BilevelImage image = BilevelImage::Blank(static_cast<std::int32_t>(FreeImage_GetWidth(bitmap)),
+                                           static_cast<std::int32_t>(FreeImage_GetHeight(bitmap)),
+                                           drawn.truth.dpi, drawn.truth.dpi);
+  EXPECT_EQ(static_cast<std::int32_t>(FreeImage_GetPitch(bitmap)), image.pitch);
+  std::memcpy(image.bits.data(), FreeImage_GetBits(bitmap), image.bits.size());
+  return image;
+}
+
+struct Condition {
+  const char* name;
+  int layout;
+  int shiftX = 0, shiftY = 0;  // pixels right and down
+  double tilt = 0;
+  double scaleX = 1, scaleY = 1;
+  int turn = 0;
+  bool grey = false;  // scanned in grey with texture, light fall-off, blur, bleed
+};
+
+std::ostream& operator<<(std::ostream& out, const Condition& c) {
+  return out << c.name << " on layout " << c.layout;
+}
+
+class FarPlacement : public ::testing::TestWithParam<Condition> {};
+
+// Classified as its own form, read in its own orientation, every bubble as
+// the generator filled it.
+TEST_P(FarPlacement, IsClassifiedAsItsFormAndReadWithoutABubbleError) {
+  const Condition& c = GetParam();
+  const fg::FormLayout layout = fg::StandardLayout(c.layout);
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.seed = fg::MixSeed(71, static_cast<std::uint64_t>(c.layout * 100 + c.turn + c.shiftX));
+  render.filled = fg::RandomFills(layout.bubbles.size(), 0.25, render.seed);
+  render.shiftX = c.shiftX;
+  render.shiftY = c.shiftY;
+  render.warp = {c.tilt, c.scaleX, c.scaleY, c.turn};
+  BilevelImage image;
+  if (c.grey) {
+    fg::ScanOptions scan;
+    scan.texture = scan.bleed = true;
+    scan.falloff = 0.3;
+    scan.blur = 1;
+    const fg::Page drawn = fg::ScanForm(layout, render, scan);
+    const ScratchFolder folder;
+    const std::string path = folder.File("scan.jpg");
+    ASSERT_TRUE(fg::SavePage(drawn.bitmap.get(), path));
+    LoadOptions options;
+    options.threshold = InkThreshold::Auto();
+    Expected<Page, PageError> page = LoadPage(path, options);
+    ASSERT_TRUE(page.ok()) << page.error().LogLine(path);
+    image = std::move(page->image);
+  } else {
+    image = Bilevel(fg::RenderForm(layout, render));
+  }
+
+  const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
+
+  ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_EQ(reading.classification.winner, c.layout) << reading.classification.verdict;
+  EXPECT_EQ(reading.rotation, c.turn) << reading.placement;
+  EXPECT_GT(reading.WinnerMatch().confidence, 50) << reading.classification.verdict;
+  ASSERT_EQ(reading.marks.size(), layout.bubbles.size());
+  int wrong = 0;
+  for (std::size_t i = 0; i < reading.marks.size(); ++i) {
+    const bool filled = render.filled.count(static_cast<int>(i)) != 0;
+    if (reading.marks[i].Checked != filled) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << reading.placement;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FarPlacement,
+    ::testing::Values(
+        Condition{"shift 40", 0, 40, -40}, Condition{"shift 100", 2, -100, 100},
+        Condition{"shift 300", 0, 100, -300}, Condition{"shift 300", 2, 300, 100},
+        Condition{"tilt 2.5", 0, 0, 0, 2.5}, Condition{"tilt -5", 2, 0, 0, -5},
+        Condition{"tilt 5, shift 300", 0, 60, -300, 5},
+        Condition{"tilt -5, shift 300", 1, -300, 100, -5},
+        Condition{"turn 90", 0, 0, 0, 0, 1, 1, 90}, Condition{"turn 180", 2, 0, 0, 0, 1, 1, 180},
+        Condition{"turn 270", 1, 0, 0, 0, 1, 1, 270}, Condition{"scale 0.9", 2, 0, 0, 0, 0.9, 0.9},
+        Condition{"scale 1.1", 0, 0, 0, 0, 1.1, 1.1},
+        Condition{"scale 1.03 x 0.97", 1, 0, 0, 0, 1.03, 0.97},
+        Condition{"scale 0.9, turn 180", 0, 0, 0, 0, 0.9, 0.9, 180},
+        Condition{"grey, shift 300", 2, 80, -300, 0, 1, 1, 0, true},
+        Condition{"grey, tilt 5, turn 90", 0, 0, 0, 5, 1, 1, 90, true},
+        Condition{"grey, scale 0.95 x 0.97, turn 270", 2, 30, 0, 0, 0.95, 0.97, 270, true}));
+
+// A page within the old search window reads as before: no placement is made.
+TEST(FarPlacement, AStraightPageIsReadByThePlainSearchAlone) {
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.shiftX = 12;
+  render.shiftY = -9;
+  render.filled = fg::RandomFills(fg::StandardLayout(1).bubbles.size(), 0.3, 5);
+  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
+  const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
+  ASSERT_TRUE(reading.Classified());
+  EXPECT_EQ(reading.classification.winner, 1);
+  EXPECT_EQ(reading.rotation, 0);
+  EXPECT_TRUE(reading.placement.empty());
+  EXPECT_EQ(reading.WinnerMatch().confidence, 100);
+}
+
+}  // namespace
+}  // namespace markwise
