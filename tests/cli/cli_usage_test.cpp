@@ -92,7 +92,8 @@ TEST_P(CliUsage, SaysWhatIsWrongAndMakesNothingItShouldNot) {
   if (usage.leavesWorkBare) EXPECT_THAT(clitest::FilesIn(root / "work"), IsEmpty());
 }
 
-const char* const kCommands[] = {"create-profile", "read", "process", "profiles", "review", "demo"};
+const char* const kCommands[] = {"create-profile", "read",      "process",     "profiles", "review",
+                                 "demo",           "questions", "rethreshold", "export",   "key"};
 
 std::vector<UsageCase> HelpCases() {
   std::vector<UsageCase> cases;
@@ -117,6 +118,30 @@ std::vector<UsageCase> HelpCases() {
 INSTANTIATE_TEST_SUITE_P(Help, CliUsage, ::testing::ValuesIn(HelpCases()),
                          [](const auto& info) { return info.param.name; });
 
+// The commands that work on what a working folder holds make none: a
+// mistyped folder is said as such.
+std::vector<UsageCase> MissingFolderCases() {
+  const std::vector<std::vector<std::string>> commands = {
+      {"read", "{page}"},
+      {"profiles"},
+      {"review"},
+      {"questions", "--profile", "exam"},
+      {"rethreshold", "--fill-threshold", "40"},
+      {"export", "--out", "answers.csv"},
+      {"key", "--profile", "exam", "--from-page", "scan01.xml"}};
+  std::vector<UsageCase> cases;
+  for (std::vector<std::string> words : commands) {
+    const std::string command = words[0];
+    words.insert(words.begin() + 1, {"--workdir", "{typo}"});
+    cases.push_back({command + "_in_missing_folder", words, 1,
+                     "markwise-cli " + command + ": no such folder: ", ""});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingFolder, CliUsage, ::testing::ValuesIn(MissingFolderCases()),
+                         [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, CliUsage,
     ::testing::Values(UsageCase{"read_missing_page",
@@ -129,30 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 "markwise-cli read: not a file: ",
                                 ""},
-                      UsageCase{"read_in_missing_folder",
-                                {"read", "--workdir", "{typo}", "{page}"},
-                                1,
-                                "markwise-cli read: no such folder: ",
-                                ""},
                       UsageCase{"read_without_profiles",
                                 {"read", "--workdir", "{work}", "{page}"},
                                 1,
                                 "No Profiles to match images against!",
                                 ""},
-                      UsageCase{"profiles_in_missing_folder",
-                                {"profiles", "--workdir", "{typo}"},
-                                1,
-                                "markwise-cli profiles: no such folder: ",
-                                ""},
                       UsageCase{"profiles_in_a_file",
                                 {"profiles", "--workdir", "{page}"},
                                 1,
                                 "markwise-cli profiles: not a folder: ",
-                                ""},
-                      UsageCase{"review_in_missing_folder",
-                                {"review", "--workdir", "{typo}"},
-                                1,
-                                "markwise-cli review: no such folder: ",
                                 ""},
                       UsageCase{"create_profile_missing_image",
                                 {"create-profile", "--workdir", "{work}", "--image", "nofile.tif",
