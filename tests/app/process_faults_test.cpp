@@ -225,16 +225,14 @@ TEST_F(ProcessFaults, TheWorkingFolderRemovedDuringARunEndsItCleanly) {
 // A page that brings the decoder down costs only that page: the log says why,
 // a fresh decoder reads the next one, and every page ends in ProcessOut.
 TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
-  // Crashes on its first two starts, once it has the request in hand (the
-  // first page is looked into for more pages, then decoded), then serves as
-  // the real decoder.
-  const std::string once = scratch.File("crashed-once");
-  const std::string twice = scratch.File("crashed-twice");
+  // Crashes on its first start, once it has the request in hand (the first
+  // page is looked into for more pages first), then serves as the real
+  // decoder.
+  const std::string marker = scratch.File("crashed");
   const std::string decoder = scratch.File("decoder");
-  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + twice +
-                          "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\nif [ -e '" + once +
-                          "' ]; then touch '" + twice + "'; else touch '" + once +
-                          "'; fi\ndd bs=1 count=1 <&3 >/dev/null 2>&1\nkill -SEGV $$\n");
+  WriteBytes(decoder, "#!/bin/sh\nif [ -e '" + marker +
+                          "' ]; then exec '" MARKWISE_DECODE "' \"$@\"; fi\ntouch '" + marker +
+                          "'\ndd bs=1 count=1 <&3 >/dev/null 2>&1\nkill -SEGV $$\n");
   fs::permissions(decoder, fs::perms::owner_all);
   ConfigureImageDecoding({decoder});
 
@@ -248,7 +246,7 @@ TEST_F(ProcessFaults, APageThatCrashesTheDecoderIsRefusedAndTheRunGoesOn) {
                                   "signal 11 (Segmentation fault))"));
   EXPECT_THAT(FilesIn(folders().ProcessIn), IsEmpty());
   EXPECT_FALSE(HasResult(pages[0]));
-  EXPECT_TRUE(HasResult(pages[1]));
+  EXPECT_TRUE(HasResult(pages[1])) << ::testing::PrintToString(LogLines());
   EXPECT_TRUE(HasResult(pages[2]));
 }
 
