@@ -21,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include "cli/cli_child.h"
+#include "cli/cli_work_folder.h"
 #include "engine/storage/atomic_file.h"
 #include "formgen/document_files.h"
 #include "formgen/form_generator.h"
@@ -38,30 +39,16 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
-class DocumentSplitCli : public ::testing::Test {
+class DocumentSplitCli : public clitest::CliWorkFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "markwise-split-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    work = root / "work";
-    ::setenv("MARKWISE_SETTINGS", (root / "settings.ini").c_str(), 1);
-    ASSERT_EQ(Tool(MARKWISE_CLI, {"profiles", "--workdir", work.string()}), 0) << err;
-    ASSERT_EQ(Tool(MARKWISE_FORMGEN, {"profile", "--layout", "1", "--dpi", "150", "--out",
-                                      (work / "Profiles" / "survey.bsp").string()}),
+    CliWorkFolder::SetUp();
+    ASSERT_EQ(Formgen({"profile", "--layout", "1", "--dpi", "150", "--out",
+                       (work / "Profiles" / "survey.bsp").string()}),
               0)
         << err;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
 
-  int Tool(const char* program, std::vector<std::string> words) {
-    clitest::ToolRun run = clitest::RunTool(program, std::move(words), root);
-    err = std::move(run.err);
-    return run.status;
-  }
   int Process() { return Tool(MARKWISE_CLI, {"process", "--workdir", work.string()}); }
 
   // A batch of filled survey pages in one document, made into `made`:
@@ -108,9 +95,6 @@ class DocumentSplitCli : public ::testing::Test {
     EXPECT_THAT(FilesIn(work / "ProcessOut"), UnorderedElementsAreArray(expected));
     EXPECT_THAT(err, HasSubstr(document + ": split into " + std::to_string(pages) + " pages\n"));
   }
-
-  fs::path root, work;
-  std::string err;
 };
 
 struct DocumentCase {
