@@ -118,6 +118,25 @@ std::string PrepareViewFile(const MainWindow& window, const std::string& imagePa
 }
 
 // Steps up to the shown page; false when the form cannot be shown.
+// Shows the page loaded and turned upright; false, with the reason logged
+// (and told where the operator must act), when it cannot be loaded.
+bool ShowTurnedPage(MainWindow& window, const std::string& imagePath, std::int32_t rotation) {
+  LoadOptions load;
+  load.links = FileLinks::Refuse;  // a page in ProcessOut is never read through a link
+  load.threshold = window.settings.Threshold;
+  Expected<Page, PageError> page = LoadPage(imagePath, load);
+  if (!page) {
+    window.processLog.Write(page.error().LogLine(imagePath), true);
+    if (page.error().TellsOperator()) {
+      window.screen.MsgBox.Ask(page.error().Message(), "", PromptButtons::Ok);
+    }
+    return false;
+  }
+  window.page.image = TurnPage(page->image, rotation);
+  window.screen.ImgEdit1.ShowPage(window.page.image);
+  return true;
+}
+
 bool LoadFormPage(MainWindow& window) {
   FormReview& review = window.review;
   const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
@@ -132,11 +151,18 @@ bool LoadFormPage(MainWindow& window) {
   const std::string imagePath = review.session.ImagePath();
   review.viewFile = PrepareViewFile(window, imagePath);
   PageView& view = window.screen.ImgEdit1;
-  view.ShowFile(review.viewFile);
   if (!RegularFileExists(review.viewFile)) {
+    view.ShowFile(review.viewFile);
     window.processLog.Write("File " + review.viewFile + " referred by " +
                                 window.state.ReviewFileName + " was not found.",
                             true);
+    ReleaseForm(review);
+    return false;
+  }
+  // A page read turned is shown turned, where its shifts and marks are.
+  if (review.session.Rotation() == 0) {
+    view.ShowFile(review.viewFile);
+  } else if (!ShowTurnedPage(window, imagePath, review.session.Rotation())) {
     ReleaseForm(review);
     return false;
   }

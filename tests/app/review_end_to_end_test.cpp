@@ -56,10 +56,13 @@ class ReviewEndToEnd : public reviewtest::ReviewTest {
     WriteBytes(window.folders.Profiles + name + ".bsp", text + "</OMRs></Markwise>");
   }
 
-  // A filled-in page dropped into ProcessIn.
-  void DropPage(const std::string& name, int layout, std::set<int> filled, int shiftX, int shiftY) {
+  // A filled-in page dropped into ProcessIn, fed turned `turn` degrees
+  // counter-clockwise when given.
+  void DropPage(const std::string& name, int layout, std::set<int> filled, int shiftX, int shiftY,
+                int turn = 0) {
     formgen::RenderOptions options;
     options.dpi = kDpi;
+    options.warp.turn = turn;
     options.filled = std::move(filled);
     options.shiftX = shiftX;
     options.shiftY = shiftY;
@@ -96,6 +99,25 @@ class ReviewEndToEnd : public reviewtest::ReviewTest {
     return document.first_child().attribute("Profile").value();
   }
 };
+
+// A page fed turned is shown upright in review, with its marks where its
+// bubbles are, from its first opening.
+TEST_F(ReviewEndToEnd, APageFedTurnedIsShownUprightWithItsMarks) {
+  DropPage("turned.tif", 1, {0, 7, 41}, 0, 0, 90);
+  settings.ProcessSingle = false;
+  ASSERT_EQ(RunProcess(window, WindowRunHooks(window)).outcome, RunOutcome::Finished);
+  ASSERT_FALSE(LoadedRoot(Out("turned.xml")).attribute("Rotation").empty());
+  window.matches.clear();
+
+  ClickReview();
+  OnReviewItemSelected(window, "turned");
+
+  const formgen::Page upright = formgen::RenderForm(formgen::StandardLayout(1), {.dpi = kDpi});
+  EXPECT_EQ(fake.ImgEdit1.page.width, static_cast<int>(FreeImage_GetWidth(upright.bitmap.get())));
+  EXPECT_EQ(fake.ImgEdit1.page.height, static_cast<int>(FreeImage_GetHeight(upright.bitmap.get())));
+  EXPECT_EQ(MarkedEntries(), (std::set<int>{0, 7, 41}));
+  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:3 of 60");
+}
 
 TEST_F(ReviewEndToEnd, ProcessedPagesAreReviewedToTheEnd) {
   DropPage("one.tif", 1, {0, 5, 9, 22, 59}, 4, -3);
