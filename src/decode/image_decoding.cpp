@@ -60,7 +60,8 @@ Expected<DocumentAnswer> AskAboutDocument(const std::string& path, const DecodeR
   OwnedDescriptor file(*opened);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
-  ++decoding.filesAsked;
+  // Counting a document's pages decodes none of them.
+  if (request.operation != DecodeOperation::SurveyPages) ++decoding.filesAsked;
   if (decoding.process) return decoding.process->AskAboutDocument(file.get(), request);
   DecodedPage page = DecodeDescriptor(file.Release(), request);
   page.reply.answers = request.operation;

@@ -77,8 +77,9 @@ void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 
 // The failure a decoder's reply without an image stands for.
 DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels);
 
-// How many times this program has asked for a file to be decoded (files
-// that could not be opened included): a figure for checking that a page is
+// How many times this program has asked for a file, or a page of a document,
+// to be decoded (files that could not be opened included; counting a
+// document's pages is no decoding): a figure for checking that a page is
 // decoded once however many parts of the program use it.
 std::uint64_t DecodedFileCount();
 
