@@ -118,9 +118,10 @@ std::string PrepareViewFile(const MainWindow& window, const std::string& imagePa
 }
 
 // Steps up to the shown page; false when the form cannot be shown.
-// Shows the page loaded and turned upright; false, with the reason logged
-// (and told where the operator must act), when it cannot be loaded.
-bool ShowTurnedPage(MainWindow& window, const std::string& imagePath, std::int32_t rotation) {
+// The page of the form under review loaded as a run loads it, turned upright
+// when it was read turned; none, with the reason logged (and told where the
+// operator must act), when it cannot be loaded.
+std::optional<BilevelImage> LoadUprightPage(MainWindow& window, const std::string& imagePath) {
   LoadOptions load;
   load.links = FileLinks::Refuse;  // a page in ProcessOut is never read through a link
   load.threshold = window.settings.Threshold;
@@ -130,11 +131,10 @@ bool ShowTurnedPage(MainWindow& window, const std::string& imagePath, std::int32
     if (page.error().TellsOperator()) {
       window.screen.MsgBox.Ask(page.error().Message(), "", PromptButtons::Ok);
     }
-    return false;
+    return std::nullopt;
   }
-  window.page.image = TurnPage(page->image, rotation);
-  window.screen.ImgEdit1.ShowPage(window.page.image);
-  return true;
+  const std::int32_t rotation = window.review.session.Rotation();
+  return rotation != 0 ? TurnPage(page->image, rotation) : std::move(page->image);
 }
 
 bool LoadFormPage(MainWindow& window) {
@@ -162,7 +162,10 @@ bool LoadFormPage(MainWindow& window) {
   // A page read turned is shown turned, where its shifts and marks are.
   if (review.session.Rotation() == 0) {
     view.ShowFile(review.viewFile);
-  } else if (!ShowTurnedPage(window, imagePath, review.session.Rotation())) {
+  } else if (std::optional<BilevelImage> upright = LoadUprightPage(window, imagePath)) {
+    window.page.image = std::move(*upright);
+    view.ShowPage(window.page.image);
+  } else {
     ReleaseForm(review);
     return false;
   }
@@ -357,22 +360,12 @@ bool ReadFormAgain(MainWindow& window) {
   const std::string imagePath = review.session.ImagePath();
   window.page.currentPageName = imagePath;
   window.screen.StatusBar1.SetPanelText("Message", FileNameOf(imagePath));
-  // A page in ProcessOut is never read through a link.
-  LoadOptions load;
-  load.links = FileLinks::Refuse;
-  load.threshold = window.settings.Threshold;
-  Expected<Page, PageError> page = LoadPage(imagePath, load);
-  // A page that cannot be read leaves the form as it was, with the reason told.
-  if (!page) {
-    window.processLog.Write(page.error().LogLine(imagePath), true);
-    if (page.error().TellsOperator()) {
-      window.screen.MsgBox.Ask(page.error().Message(), "", PromptButtons::Ok);
-    }
-    return false;
-  }
-  // A page that was read turned is read again turned, where its shifts are.
+  // A page that cannot be read leaves the form as it was, with the reason
+  // told; one read turned is read again turned, where its shifts are.
+  std::optional<BilevelImage> upright = LoadUprightPage(window, imagePath);
+  if (!upright) return false;
   const std::int32_t rotation = review.session.Rotation();
-  window.page.image = rotation != 0 ? TurnPage(page->image, rotation) : std::move(page->image);
+  window.page.image = std::move(*upright);
   window.screen.ImgEdit1.ShowPage(window.page.image);
   window.screen.ImgEdit1.Render();
   ClearShownMarks(window);
