@@ -16,6 +16,7 @@
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/page_turn.h"
+#include "engine/formats/result_marks.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 #include "engine/storage/file_moves.h"
@@ -378,6 +379,8 @@ bool ReadFormAgain(MainWindow& window) {
   // page's own name would make of it.
   FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
   result.rotation = rotation;
+  result.flags =
+      ResultFlags(result, *profile, {window.settings.FillThreshold, window.settings.UnsureBand});
   if (const Status written = WriteFormResult(path, result); !written) {
     ReportReviewProblem(window, "Review: the result file could not be written. " + written.error());
     return false;

@@ -18,7 +18,9 @@ bool SaveReviewedForm(MainWindow& window) {
   const WorkFolderHold held(window);
   if (!held) return false;
   const bool firstSave = !session.Reviewed();
-  if (const Status saved = session.Save(*profile); !saved) {
+  if (const Status saved =
+          session.Save(*profile, window.settings.FillThreshold, window.settings.UnsureBand);
+      !saved) {
     ReportReviewProblem(window, "Review: [" + window.state.ReviewFileName +
                                     "] could not be saved; the changes are still open. " +
                                     saved.error());

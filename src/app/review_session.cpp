@@ -6,12 +6,24 @@
 #include "app/review_document.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/numeric.h"
+#include "engine/formats/result_rethreshold.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/settings.h"
 
 namespace markwise {
 
 namespace {
+
+// Flags as an attribute of the root only when there are any.
+void SetFlags(pugi::xml_node root, const std::string& flags) {
+  if (flags.empty()) {
+    root.remove_attribute("Flags");
+    return;
+  }
+  pugi::xml_attribute attribute = root.attribute("Flags");
+  if (!attribute) attribute = root.append_attribute("Flags");
+  attribute.set_value(flags.c_str());
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   const NameLess less;
@@ -123,9 +135,10 @@ bool ReviewSession::Toggle(std::int32_t k) {
   return true;
 }
 
-Status ReviewSession::Save(const Profile& profile) {
+Status ReviewSession::Save(const Profile& profile, std::int16_t fillThreshold,
+                           std::int16_t unsureBand) {
   if (!loaded_) return Status::Failure("no form is open.");
-  pugi::xml_document saved = SavedDocument(profile);
+  pugi::xml_document saved = SavedDocument(profile, fillThreshold, unsureBand);
   if (Status written = WriteFileAtomically(resultPath_, ReviewDocumentText(saved)); !written) {
     return written;
   }
@@ -161,7 +174,8 @@ std::int32_t ReviewSession::MarkIndexOf(std::string_view name) const {
   return found == marks_.end() ? -1 : static_cast<std::int32_t>(found - marks_.begin());
 }
 
-pugi::xml_document ReviewSession::SavedDocument(const Profile& profile) const {
+pugi::xml_document ReviewSession::SavedDocument(const Profile& profile, std::int16_t fillThreshold,
+                                                std::int16_t unsureBand) const {
   pugi::xml_document saved;
   saved.reset(document_);
   pugi::xml_node root = saved.first_child();
@@ -169,13 +183,14 @@ pugi::xml_document ReviewSession::SavedDocument(const Profile& profile) const {
   root.attribute("Profile").set_value(profile.Name.c_str());
   if (profile.Name != profileName_) {
     ReplaceMarks(root, profile);
-    return saved;
+  } else {
+    // Mark i is the OMRs element's element i: both come from the same document.
+    std::size_t i = 0;
+    ForEachMarkElement(root, [this, &i](pugi::xml_node mark) {
+      mark.attribute("Checked").set_value(marks_[i++].checked ? "1" : "0");
+    });
   }
-  // Mark i is the OMRs element's element i: both come from the same document.
-  std::size_t i = 0;
-  ForEachMarkElement(root, [this, &i](pugi::xml_node mark) {
-    mark.attribute("Checked").set_value(marks_[i++].checked ? "1" : "0");
-  });
+  SetFlags(root, DocumentFlags(root, profile, fillThreshold, unsureBand));
   return saved;
 }
 

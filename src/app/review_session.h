@@ -11,6 +11,7 @@
 #include "engine/analysis/expected.h"
 #include "engine/analysis/profile.h"
 #include "engine/formats/form_result.h"
+#include "engine/storage/settings.h"
 
 namespace markwise {
 
@@ -89,12 +90,16 @@ class ReviewSession {
   // for none), and the bubbles show those marks from then on. Once written
   // the session holds what the file holds and nothing is unsaved; a write
   // that fails changes nothing.
-  Status Save(const Profile& profile);
+  // The page's Flags are decided again from the saved marks against the
+  // fill threshold and unsure band given; a reviewed page is never unsure.
+  Status Save(const Profile& profile, std::int16_t fillThreshold = kDefaultFillThreshold,
+              std::int16_t unsureBand = kDefaultUnsureBand);
 
  private:
   void TakeDocument(pugi::xml_document document);
   std::int32_t MarkIndexOf(std::string_view name) const;
-  pugi::xml_document SavedDocument(const Profile& profile) const;
+  pugi::xml_document SavedDocument(const Profile& profile, std::int16_t fillThreshold,
+                                   std::int16_t unsureBand) const;
   void ReplaceMarks(pugi::xml_node root, const Profile& profile) const;
 
   bool& dirty_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "app/review_document.h"
 #include "app/review_fixture.h"
@@ -112,6 +113,25 @@ TEST_F(ReviewSessionTest, SavingKeepsEverythingTheSessionDoesNotModel) {
             "</OMRs><Batch Id=\"12\"/></Markwise>");
   EXPECT_TRUE(session.Reviewed());
   EXPECT_FALSE(dirty);
+}
+
+// The operator has looked at every mark of a saved page: none is unsure any
+// more, while a placement that did not fit stays said.
+TEST_F(ReviewSessionTest, SavingDecidesTheFlagsAgainAndAReviewedPageIsNeverUnsure) {
+  const std::string text =
+      "<Markwise Profile=\"P\" Image=\"a.tif\" Reviewed=\"0\"CHECK Flags=\"unsure\"><OMRs>"
+      "<OMR Name=\"Q0\" Checked=\"0\" Fill=\"45.0\"/><OMR Name=\"Q1\" Checked=\"1\" "
+      "Fill=\"70.0\"/><OMR Name=\"Q2\" Checked=\"0\" Fill=\"2.0\"/></OMRs></Markwise>";
+  Open(std::regex_replace(text, std::regex("CHECK"), ""));
+  ASSERT_TRUE(session.Save(p));
+  pugi::xml_document saved;
+  ASSERT_TRUE(saved.load_file(path.c_str()));
+  EXPECT_FALSE(saved.first_child().attribute("Flags"));
+
+  Open(std::regex_replace(text, std::regex("CHECK"), " Check=\"fit\""));
+  ASSERT_TRUE(session.Save(p));
+  ASSERT_TRUE(saved.load_file(path.c_str()));
+  EXPECT_STREQ(saved.first_child().attribute("Flags").value(), "fit");
 }
 
 TEST_F(ReviewSessionTest, OfTwoMarksOfOneNameTheSecondKeepsItsOwnValue) {
