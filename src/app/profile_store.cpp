@@ -332,8 +332,8 @@ bool DeleteProfile(MainWindow& window) {
   const std::string path = window.current.ProfileFilePath;
   if (path.empty()) return false;  // no profile was ever opened
   Screen& screen = window.screen;
-  if (screen.MsgBox.Ask("Delete profile \"" + BaseNameOf(path) + "\"?", "", PromptButtons::YesNo) !=
-      PromptAnswer::Yes) {
+  if (screen.MsgBox.Ask("Delete profile \"" + BaseNameOf(path) + "\"?", "",
+                        PromptButtons::YesNoDefaultNo) != PromptAnswer::Yes) {
     return false;
   }
   const WorkFolderHold held(window);

@@ -25,6 +25,12 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, std::string_view title
       box.setDefaultButton(QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::No);
       break;
+    case PromptButtons::YesNoDefaultNo:
+      box.setIcon(QMessageBox::Question);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
     case PromptButtons::YesNoCancel:
       box.setIcon(QMessageBox::Question);
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -40,9 +46,8 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, std::string_view title
     case QMessageBox::Cancel:
       return PromptAnswer::Cancel;
     default:
-      return buttons == PromptButtons::Ok      ? PromptAnswer::Ok
-             : buttons == PromptButtons::YesNo ? PromptAnswer::No
-                                               : PromptAnswer::Cancel;
+      if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+      return buttons == PromptButtons::YesNoCancel ? PromptAnswer::Cancel : PromptAnswer::No;
   }
 }
 

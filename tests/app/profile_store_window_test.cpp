@@ -393,7 +393,7 @@ TEST_F(ProfileStoreWindow, DeclinedDeletionChangesNothingAndLogsNothing) {
 
   EXPECT_FALSE(DeleteProfile(Window()));
 
-  EXPECT_THAT(fake.transcript.Lines(), ElementsAre("MsgBox.Ask(YesNo: Delete profile \"" +
+  EXPECT_THAT(fake.transcript.Lines(), ElementsAre("MsgBox.Ask(YesNoDefaultNo: Delete profile \"" +
                                                    fs::path(path).stem().string() + "\"?)"));
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(ReadBytes(Window().profileLog.PathFor(clock.Now())), log);

@@ -295,6 +295,31 @@ class DialogsTest : public QObject {
     QCOMPARE(answer, PromptAnswer::Cancel);
   }
 
+  void enterGivesTheDefaultAnswer_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("ok") << int(PromptButtons::Ok) << int(PromptAnswer::Ok);
+    QTest::newRow("yes or no") << int(PromptButtons::YesNo) << int(PromptAnswer::Yes);
+    QTest::newRow("yes, no or cancel") << int(PromptButtons::YesNoCancel) << int(PromptAnswer::Yes);
+    QTest::newRow("not to be undone")
+        << int(PromptButtons::YesNoDefaultNo) << int(PromptAnswer::No);
+  }
+
+  // Enter pressed in haste takes the default button: never Yes for a step
+  // that cannot be undone.
+  void enterGivesTheDefaultAnswer() {
+    QFETCH(int, buttons);
+    MessageBoxPrompt prompt;
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+    });
+    const PromptAnswer answer =
+        prompt.Ask("Delete profile \"exam\"?", "", static_cast<PromptButtons>(buttons));
+    QTEST(int(answer), "answer");
+  }
+
   void fileDialogFiltersBecomeQtFilters_data() {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QStringList>("filters");

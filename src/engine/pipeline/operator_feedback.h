@@ -20,7 +20,9 @@ struct ProgressBar {
   virtual ~ProgressBar() = default;
 };
 
-enum class PromptButtons { Ok, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No the default, for a step that cannot be
+// undone, so that Enter pressed in haste changes nothing.
+enum class PromptButtons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // A modal message box. An empty title means the program's default title.

@@ -19,6 +19,8 @@ inline std::string Str(PromptButtons buttons) {
       return "YesNo";
     case PromptButtons::YesNoCancel:
       return "YesNoCancel";
+    case PromptButtons::YesNoDefaultNo:
+      return "YesNoDefaultNo";
   }
   return "?";
 }
