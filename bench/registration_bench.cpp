@@ -30,19 +30,7 @@ namespace fg = formgen;
 constexpr int kDpi = 300;
 
 const ProfileSet& StandardForms() {
-  static const ProfileSet set = [] {
-    ProfileSet forms;
-    for (int variant = 0; variant < fg::StandardLayoutCount(); ++variant) {
-      fg::RenderOptions render;
-      render.dpi = kDpi;
-      const fg::GroundTruth blank = fg::RenderForm(fg::StandardLayout(variant), render).truth;
-      const std::string name = fg::StandardLayout(variant).name;
-      forms.profiles.push_back(*ReadProfileText(fg::ProfileXml(blank, name, "", true), name));
-    }
-    forms.ProfileCount = forms.ActiveProfileCount =
-        static_cast<std::int16_t>(forms.profiles.size());
-    return forms;
-  }();
+  static const ProfileSet set = fg::StandardProfiles(kDpi);
   return set;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/formats/profile_file.h"
+#include "formgen/form_generator.h"
+#include "formgen/form_layout.h"
 
 namespace markwise::formgen {
 
@@ -30,6 +32,19 @@ std::string ProfileXml(const GroundTruth& blank, const std::string& profileName,
            Attribute("Name", bubble.name) + "/>";
   }
   return xml + "</OMRs></Markwise>";
+}
+
+ProfileSet StandardProfiles(int dpi) {
+  ProfileSet forms;
+  for (int variant = 0; variant < StandardLayoutCount(); ++variant) {
+    RenderOptions render;
+    render.dpi = dpi;
+    const GroundTruth blank = RenderForm(StandardLayout(variant), render).truth;
+    const std::string name = StandardLayout(variant).name;
+    forms.profiles.push_back(*ReadProfileText(ProfileXml(blank, name, "", true), name));
+  }
+  forms.ProfileCount = forms.ActiveProfileCount = static_cast<std::int16_t>(forms.profiles.size());
+  return forms;
 }
 
 }  // namespace markwise::formgen

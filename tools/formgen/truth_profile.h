@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/analysis/profile.h"
 #include "formgen/ground_truth.h"
 
 namespace markwise::formgen {
@@ -13,5 +14,9 @@ namespace markwise::formgen {
 // For building profiles in tests and benchmarks without the detector.
 std::string ProfileXml(const GroundTruth& blank, const std::string& profileName,
                        const std::string& imagePath, bool active);
+
+// Every standard layout's profile, made from its blank at `dpi` and active,
+// in layout order: the profiles a run over generated pages would load.
+ProfileSet StandardProfiles(int dpi);
 
 }  // namespace markwise::formgen
