@@ -101,6 +101,8 @@ TEST_P(FarPlacement, IsClassifiedAsItsFormAndReadWithoutABubbleError) {
     if (reading.marks[i].Checked != filled) ++wrong;
   }
   EXPECT_EQ(wrong, 0) << reading.placement;
+  // Found where it is, the form fits: nothing for the operator to look into.
+  EXPECT_FALSE(reading.FitFailed()) << (reading.notes.empty() ? "" : reading.notes.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         Condition{"turn 90", 0, 0, 0, 0, 1, 1, 90}, Condition{"turn 180", 2, 0, 0, 0, 1, 1, 180},
         Condition{"turn 270", 1, 0, 0, 0, 1, 1, 270}, Condition{"scale 0.9", 2, 0, 0, 0, 0.9, 0.9},
         Condition{"scale 1.1", 0, 0, 0, 0, 1.1, 1.1},
+        Condition{"scale 1.08, turn 270", 2, 0, 0, 0, 1.08, 1.08, 270},
         Condition{"scale 1.03 x 0.97", 1, 0, 0, 0, 1.03, 0.97},
         Condition{"scale 0.9, turn 180", 0, 0, 0, 0, 0.9, 0.9, 180},
         Condition{"grey, shift 300", 2, 80, -300, 0, 1, 1, 0, true},

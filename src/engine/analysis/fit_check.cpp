@@ -24,14 +24,38 @@ double ResolutionOf(const BilevelImage& page, const Profile& profile) {
   return kReferenceDpi;
 }
 
-// Whether the ring of `circle` reaches the ratio at (x, y), at r or, where
-// the radius is not whole, at r - 1 or r + 1.
+// Whether the ring of `circle` reaches the ratio at (x, y) at its radius r.
 bool RingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
                const ExpectedCircle& circle) {
-  if (RingFound(RingCount(x, y, circle.r, page), circle.ringLength)) return true;
-  if (circle.wholeRadius) return false;
+  return RingFound(RingCount(x, y, circle.r, page), circle.ringLength);
+}
+
+// Whether it does at r - 1 or r + 1: a form printed a few per cent larger or
+// smaller than its profile (fit to page), or a radius that scales to no whole
+// number, has its rings a pixel off the scaled radius.
+bool NearRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
+                   const ExpectedCircle& circle) {
   return (circle.r > 1 && RingFound(RingCount(x, y, circle.r - 1, page), circle.lowerRingLength)) ||
          RingFound(RingCount(x, y, circle.r + 1, page), circle.upperRingLength);
+}
+
+// The first of `offsets` about the circle's place where its ring is, at r,
+// else at r - 1 or r + 1; the ring lengths of those are only worked out for
+// a bubble whose ring is not at r, so a page that fits costs nothing more.
+std::vector<Shift>::const_iterator RingOffset(const BilevelImage& page, const OmrBubble& bubble,
+                                              PageScale scale, ExpectedCircle& circle,
+                                              const std::vector<Shift>& offsets) {
+  auto at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
+    return RingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
+  });
+  if (at != offsets.end()) return at;
+  if (circle.wholeRadius) {
+    circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, scale.x);
+    circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, scale.x);
+  }
+  return std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
+    return NearRingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
+  });
 }
 
 // The offsets within `tolerance`, nearest first.
@@ -90,9 +114,7 @@ FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
     circle.cy = PagePosition(page.height - ScaledProduct(bubble.T, scale.y) + shift.y);
     ++fit.bubbles;
     if (circle.ringLength <= 0) continue;
-    const auto at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
-      return RingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
-    });
+    const auto at = RingOffset(page, bubble, scale, circle, offsets);
     if (at != offsets.end()) {
       ++fit.found;
       residuals.push_back(std::hypot(at->x, at->y));

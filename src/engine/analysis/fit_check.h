@@ -26,11 +26,11 @@ struct FitCheck {
 // plus shifts[j] ((0, 0) past the end of the list), as reading places it.
 // Each bubble's ring is looked for at that place and at the offsets within
 // the tolerance, nearest first; its residual is the distance to the first
-// offset whose ring reaches the ratio (r - 1 and r + 1 are tried as well
-// where the scaled radius is not whole). A bubble whose ring is not there but
-// whose disc is filled (half its area in ink) counts as found without a
-// residual. The fit passes when at least 90 % of the bubbles are found and the
-// median residual is within the limit.
+// offset whose ring reaches the ratio (where none does at r, r - 1 and r + 1
+// are tried too: a form printed a little larger or smaller than its profile). A bubble whose ring
+// is not there but whose disc is filled (half its area in ink) counts as found without a residual.
+// The fit passes when at least 90 % of the bubbles are found and the median residual is within the
+// limit.
 //
 // A well-placed bubble costs one ring count, so the check over all bubbles
 // costs about what reading them does.
