@@ -60,11 +60,26 @@ TEST(RingCountTest, MatchesPlainCountForEveryCentreOfASmallPage) {
 
 TEST(RingCountTest, LargeRadiiSpanSeveralWords) {
   std::mt19937 rng(99);
-  const BilevelImage page = RandomPage(rng, 301, 260, 0.4);
-  for (std::int32_t r : {28, 29, 31, 32, 40, 63, 64, 65, 100}) {
-    const std::int32_t x = 150, y = 130;
+  const BilevelImage page = RandomPage(rng, 301, 300, 0.4);
+  // Up to the radii past those worked out in advance.
+  for (std::int32_t r : {28, 29, 31, 32, 40, 63, 64, 65, 100, 127, 128, 129}) {
+    const std::int32_t x = 150, y = 149;
     EXPECT_EQ(RingCount(x, y, r, page), PlainCount(x, y, r, page, false)) << r;
     EXPECT_EQ(DiscCount(x, y, r, page), PlainCount(x, y, r, page, true)) << r;
+  }
+}
+
+TEST(RingCountTest, RowInkMatchesAPixelByPixelCount) {
+  std::mt19937 rng(31);
+  for (const std::int32_t width : {1, 7, 8, 9, 63, 64, 65, 200}) {
+    const BilevelImage page = RandomPage(rng, width, 3, 0.5);
+    std::uniform_int_distribution<std::int32_t> column(0, width - 1), row(0, 2);
+    for (int probe = 0; probe < 300; ++probe) {
+      const std::int32_t y = row(rng), first = column(rng), last = column(rng);
+      std::int32_t plain = 0;
+      for (std::int32_t x = first; x <= last; ++x) plain += page.Ink(x, y) ? 1 : 0;
+      ASSERT_EQ(RowInk(page, y, first, last), plain) << width << " " << first << ".." << last;
+    }
   }
 }
 

@@ -203,7 +203,7 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle, const Lazy
 bool BubbleSearch::RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
                           const LazyNearby& nearby) const {
   return RingFound(RingCount(x, y, circle.r, page_), circle.ringLength) &&
-         RingStandsOut(page_, x, y, circle.r, nearby.Discs());
+         RingStandsOut(page_, x, y, nearby.Band(circle.r));
 }
 
 std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,

@@ -1,5 +1,6 @@
 #include "engine/analysis/ring_contrast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -25,45 +26,54 @@ std::int64_t FloorRoot(std::int64_t n) {
   return s;
 }
 
-// Offsets per row: those with dx*dx at most `high` minus those below `low`.
-std::int32_t CountPixelsAtDistance(std::int64_t k) {
-  std::int64_t pixels = 0;
-  const std::int64_t high = k * k + k, low = k * k - k + 1;
-  for (std::int64_t dy = -k; dy <= k; ++dy) {
-    const std::int64_t t = dy * dy;
-    if (t > high) continue;
-    const std::int64_t within = 2 * FloorRoot(high - t) + 1;
-    const std::int64_t inside = low - 1 - t >= 0 ? 2 * FloorRoot(low - 1 - t) + 1 : 0;
-    pixels += within - inside;
+std::int64_t CeilRoot(std::int64_t n) {
+  const std::int64_t s = FloorRoot(n);
+  return s * s < n ? s + 1 : s;
+}
+
+// Columns first .. last, relative to the centre.
+struct Span {
+  std::int64_t first = 0, last = -1;
+};
+
+// Takes `cut` out of every span; a span cut in its middle becomes two.
+void CutSpans(std::vector<Span>& spans, Span cut) {
+  const std::size_t count = spans.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span span = spans[i];
+    if (span.first > span.last || cut.last < span.first || cut.first > span.last) continue;
+    spans[i].last = cut.first - 1;
+    if (cut.last < span.last) spans.push_back({cut.last + 1, span.last});
   }
-  return static_cast<std::int32_t>(pixels);
 }
 
-// Tabulated for the radii of printed bubbles, which every found ring asks for.
-constexpr std::int32_t kTabulated = 256;
-std::int32_t PixelsAtDistance(std::int32_t k) {
-  static const std::vector<std::int32_t> table = [] {
-    std::vector<std::int32_t> pixels(static_cast<std::size_t>(kTabulated));
-    for (std::int32_t r = 0; r < kTabulated; ++r) {
-      pixels[static_cast<std::size_t>(r)] = CountPixelsAtDistance(r);
-    }
-    return pixels;
-  }();
-  if (k >= 0 && k < kTabulated) return table[static_cast<std::size_t>(k)];
-  return CountPixelsAtDistance(k);
+// The band's spans in row offset dy, before the neighbours are taken out.
+void BandSpans(std::int64_t dy, std::int64_t lowSquared, std::int64_t highSquared,
+               std::vector<Span>& spans) {
+  spans.clear();
+  const std::int64_t t = dy * dy;
+  if (t > highSquared) return;
+  const std::int64_t outer = FloorRoot(highSquared - t);
+  const std::int64_t inner = lowSquared > t ? CeilRoot(lowSquared - t) : 0;
+  if (inner > outer) return;
+  if (inner == 0) {
+    spans.push_back({-outer, outer});
+  } else {
+    spans.push_back({-outer, -inner});
+    spans.push_back({inner, outer});
+  }
 }
 
-bool InsidePage(std::int32_t cx, std::int32_t cy, std::int32_t reach, const BilevelImage& page) {
-  const std::int64_t x = cx, y = cy;
-  return x - reach >= 0 && x + reach < page.width && y - reach >= 0 && y + reach < page.height;
-}
-
-bool CoveredByNearby(std::int64_t dx, std::int64_t dy, const std::vector<NearbyDisc>& nearby) {
+// A neighbour covers the offsets within r' + 1 of its centre, by the same
+// rounding: ox*ox + oy*oy <= k*k + k with k = r' + 1.
+void CutNearby(std::int64_t dy, const std::vector<NearbyDisc>& nearby, std::vector<Span>& spans) {
   for (const NearbyDisc& n : nearby) {
-    const std::int64_t ox = dx - n.dx, oy = dy - n.dy, reach = n.r + 1;
-    if (ox * ox + oy * oy <= reach * reach + reach) return true;
+    const std::int64_t oy = dy - n.dy, reach = std::int64_t{n.r} + 1;
+    const std::int64_t room = reach * reach + reach - oy * oy;
+    if (room < 0) continue;
+    const std::int64_t half = FloorRoot(room);
+    CutSpans(spans, {n.dx - half, n.dx + half});
   }
-  return false;
 }
 
 }  // namespace
@@ -92,40 +102,61 @@ std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, P
   return nearby;
 }
 
-BandInk OuterBandInk(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
-                     const std::vector<NearbyDisc>& nearby) {
-  BandInk band;
-  if (r < 0) return band;
-  const std::int32_t reach = r + kBandTo;
-  if (nearby.empty() && InsidePage(cx, cy, reach, page)) {
-    // The usual case, a bubble standing alone: three ring counts.
-    for (std::int32_t k = r + kBandFrom; k <= reach; ++k) {
-      band.ink += RingCount(cx, cy, k, page);
-      band.pixels += PixelsAtDistance(k);
+BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
+  BandShape shape;
+  if (r < 0) return shape;
+  const std::int64_t low = std::int64_t{r} + kBandFrom, high = std::int64_t{r} + kBandTo;
+  const std::int64_t lowSquared = low * low - low + 1, highSquared = high * high + high;
+  std::vector<Span> spans;
+  spans.reserve(nearby.size() + 2);
+  for (std::int64_t dy = -high; dy <= high; ++dy) {
+    BandSpans(dy, lowSquared, highSquared, spans);
+    CutNearby(dy, nearby, spans);
+    for (const Span& span : spans) {
+      if (span.first <= span.last) shape.runs.push_back({dy, span.first, span.last});
     }
-    return band;
   }
-  const std::int64_t low = r + kBandFrom;
-  for (std::int64_t dy = -reach; dy <= reach; ++dy) {
-    const std::int64_t y = cy + dy;
+  return shape;
+}
+
+BandInk CountBand(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                  const BandShape& shape) {
+  BandInk band;
+  for (const BandShape::Run& run : shape.runs) {
+    const std::int64_t y = std::int64_t{cy} + run.dy;
     if (y < 0 || y >= page.height) continue;
-    for (std::int64_t dx = -reach; dx <= reach; ++dx) {
-      const std::int64_t x = cx + dx;
-      if (x < 0 || x >= page.width) continue;
-      const std::int64_t squared = dx * dx + dy * dy;
-      if (squared < low * low - low + 1 || squared > std::int64_t{reach} * reach + reach) continue;
-      if (CoveredByNearby(dx, dy, nearby)) continue;
-      ++band.pixels;
-      if (page.Ink(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) ++band.ink;
-    }
+    const std::int64_t first = std::max<std::int64_t>(0, cx + run.first);
+    const std::int64_t last = std::min<std::int64_t>(page.width - 1, cx + run.last);
+    if (first > last) continue;
+    band.pixels += static_cast<std::int32_t>(last - first + 1);
+    band.ink += RowInk(page, static_cast<std::int32_t>(y), first, last);
   }
   return band;
 }
 
+BandInk OuterBandInk(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
+                     const std::vector<NearbyDisc>& nearby) {
+  return CountBand(page, cx, cy, BandShapeOf(r, nearby));
+}
+
+const BandShape& LazyNearby::Band(std::int32_t r) const {
+  if (bandRadius_ != r || !bandReady_) {
+    band_ = BandShapeOf(r, Discs());
+    bandRadius_ = r;
+    bandReady_ = true;
+  }
+  return band_;
+}
+
+bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                   const BandShape& shape) {
+  const BandInk band = CountBand(page, cx, cy, shape);
+  return static_cast<std::int64_t>(band.ink) * 10 <= static_cast<std::int64_t>(band.pixels) * 3;
+}
+
 bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
                    const std::vector<NearbyDisc>& nearby) {
-  const BandInk band = OuterBandInk(page, cx, cy, r, nearby);
-  return static_cast<std::int64_t>(band.ink) * 10 <= static_cast<std::int64_t>(band.pixels) * 3;
+  return RingStandsOut(page, cx, cy, BandShapeOf(r, nearby));
 }
 
 }  // namespace markwise

@@ -22,6 +22,16 @@ struct NearbyDisc {
 // page of the given scale. Grid rows count upward, so dy = -(T' - T) x scaleY.
 std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, PageScale scale);
 
+// The band outside a ring of one radius (see OuterBandInk) less the
+// neighbours' discs, as runs of columns per row offset from the centre.
+struct BandShape {
+  struct Run {
+    std::int64_t dy = 0, first = 0, last = -1;
+  };
+  std::vector<Run> runs;
+};
+BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby);
+
 // A bubble's neighbours, worked out the first time they are asked for: a
 // search finds its ring once or not at all, and most never ask.
 class LazyNearby {
@@ -39,12 +49,18 @@ class LazyNearby {
     return discs_;
   }
 
+  // The band for radius r; a search asks for one radius at many offsets.
+  const BandShape& Band(std::int32_t r) const;
+
  private:
   const Profile* profile_ = nullptr;
   std::size_t index_ = 0;
   PageScale scale_;
   mutable std::vector<NearbyDisc> discs_;
   mutable bool ready_ = false;
+  mutable BandShape band_;
+  mutable std::int32_t bandRadius_ = 0;
+  mutable bool bandReady_ = false;
 };
 
 // Ink and pixels of the band just outside a ring of radius r: rounded
@@ -63,5 +79,7 @@ BandInk OuterBandInk(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
 // cannot object.
 bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
                    const std::vector<NearbyDisc>& nearby);
+bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                   const BandShape& shape);
 
 }  // namespace markwise

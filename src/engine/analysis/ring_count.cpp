@@ -5,8 +5,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/analysis/numeric.h"
+
+// The popcnt instruction is not in the baseline x86-64 target, where
+// std::popcount is a library call per word: the counting functions are built
+// twice and the loader picks the variant the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MARKWISE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define MARKWISE_POPCOUNT_CLONES
+#endif
 
 namespace markwise {
 
@@ -38,23 +48,23 @@ std::int64_t CeilSqrt(std::int64_t n) {
 std::uint64_t LoadBits(const BilevelImage& page, std::size_t rowStart, std::size_t byte,
                        std::int32_t& loaded) {
   const std::size_t at = rowStart + byte;
-  std::uint8_t bytes[8] = {};
-  std::size_t n = 8;
   if (at + 8 <= page.bits.size()) {
-    std::memcpy(bytes, page.bits.data() + at, 8);
-  } else {
-    n = page.bits.size() - at;  // the last bytes of the page
-    std::memcpy(bytes, page.bits.data() + at, n);
+    std::uint64_t word = 0;
+    std::memcpy(&word, page.bits.data() + at, 8);
+    loaded = 64;
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
   }
+  const std::size_t n = page.bits.size() - at;  // the last bytes of the page
   std::uint64_t word = 0;
-  for (const std::uint8_t b : bytes) word = (word << 8) | b;
+  for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | (i < n ? page.bits[at + i] : 0u);
   loaded = static_cast<std::int32_t>(n * 8);
   return word;
 }
 
 // Ink pixels in columns first .. last of row y (0 <= first, last < gridWidth).
-std::int32_t CountRun(const BilevelImage& page, std::int32_t y, std::int64_t first,
-                      std::int64_t last) {
+[[gnu::always_inline]] inline std::int32_t CountRun(const BilevelImage& page, std::int32_t y,
+                                                    std::int64_t first, std::int64_t last) {
   const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
   std::int32_t count = 0;
   while (first <= last) {
@@ -87,11 +97,39 @@ OffsetBand BandOfRow(std::int64_t r, std::int64_t dy, bool disc) {
   return band;
 }
 
-std::int32_t CountCentredSquare(std::int32_t cx, std::int32_t cy, std::int32_t r,
-                                const BilevelImage& page, bool disc) {
+// The bands of every row, worked out once for the radii of printed bubbles:
+// rows dy = 0 .. r of radius r start at Start(r) (the rows above mirror them).
+class RowBands {
+ public:
+  static constexpr std::int32_t kRadii = 128;
+
+  explicit RowBands(bool disc) {
+    bands_.reserve(static_cast<std::size_t>(Start(kRadii)));
+    for (std::int64_t r = 0; r < kRadii; ++r) {
+      for (std::int64_t dy = 0; dy <= r; ++dy) bands_.push_back(BandOfRow(r, dy, disc));
+    }
+  }
+
+  static std::int64_t Start(std::int64_t r) { return r * (r + 1) / 2; }
+  const OffsetBand* Of(std::int32_t r) const { return bands_.data() + Start(r); }
+
+ private:
+  std::vector<OffsetBand> bands_;
+};
+
+const OffsetBand* TabulatedBands(std::int32_t r, bool disc) {
+  static const RowBands rings(false), discs(true);
+  if (r >= RowBands::kRadii) return nullptr;
+  return disc ? discs.Of(r) : rings.Of(r);
+}
+
+MARKWISE_POPCOUNT_CLONES std::int32_t CountCentredSquare(std::int32_t cx, std::int32_t cy,
+                                                         std::int32_t r, const BilevelImage& page,
+                                                         bool disc) {
   std::int32_t count = 0;
+  const OffsetBand* table = TabulatedBands(r, disc);
   for (std::int64_t dy = -r; dy <= r; ++dy) {
-    const OffsetBand band = BandOfRow(r, dy, disc);
+    const OffsetBand band = table != nullptr ? table[dy < 0 ? -dy : dy] : BandOfRow(r, dy, disc);
     if (band.inner > band.outer) continue;
     const auto y = static_cast<std::int32_t>(cy + dy);
     if (band.inner == 0) {
@@ -145,6 +183,11 @@ std::int32_t CountClippedSquare(const ClippedSquare& sq, const BilevelImage& pag
 }
 
 }  // namespace
+
+MARKWISE_POPCOUNT_CLONES std::int32_t RowInk(const BilevelImage& page, std::int32_t y,
+                                             std::int64_t first, std::int64_t last) {
+  return first <= last ? CountRun(page, y, first, last) : 0;
+}
 
 std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
   if (r < 0) return 0;

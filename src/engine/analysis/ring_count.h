@@ -15,4 +15,9 @@ std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const B
 // Ink pixels at rounded distance r or less, over the same clipped square.
 std::int32_t DiscCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page);
 
+// Ink pixels in columns first .. last of row y, counted a word at a time
+// (0 <= y < height, 0 <= first, last < width; none when first > last).
+std::int32_t RowInk(const BilevelImage& page, std::int32_t y, std::int64_t first,
+                    std::int64_t last);
+
 }  // namespace markwise
