@@ -129,6 +129,22 @@ void BM_ReadPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPage)->Apply(PlacementArguments)->Unit(benchmark::kMillisecond);
 
+// The same with only the page's own form active: what finding the form costs
+// apart from ruling out the other two.
+void BM_ReadPageOwnFormOnly(benchmark::State& state) {
+  InitialiseImageLibrary();
+  const BilevelImage page = LoadPage(PagePath(state.range(0)));
+  ProfileSet own;
+  own.profiles.push_back(StandardForms().profiles.front());
+  PageReading reading;
+  for (auto _ : state) {
+    reading = ReadPage(page, "page.tif", own, ReadOptions{50});
+    benchmark::DoNotOptimize(reading.marks.data());
+  }
+  state.SetLabel(kPlacements[state.range(0)].name);
+}
+BENCHMARK(BM_ReadPageOwnFormOnly)->Apply(PlacementArguments)->Unit(benchmark::kMillisecond);
+
 // The straight page read by the plain search alone, as before the form was
 // ever looked for across the sheet: the floor BM_ReadPage/0 is held to.
 void BM_PlainReadStraightPage(benchmark::State& state) {

@@ -205,6 +205,74 @@ std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t cou
   return triples;
 }
 
+// Degrees of a direction modulo a quarter turn, 0 up to 90.
+double QuarterPhase(double vx, double vy) {
+  const double phase = std::fmod(std::atan2(vy, vx) * 180.0 / kPi + 360.0, 90.0);
+  return phase >= 90.0 ? 0.0 : phase;
+}
+
+// Two found points and the vector between them.
+struct FoundPair {
+  std::int32_t k = 0, l = 0;
+  double vx = 0, vy = 0, d2 = 0;
+  double phase = 0;  // QuarterPhase of the vector
+};
+
+// The ordered pairs of found points as far apart as the triples' first two
+// points could be printed: worked out once, looked through per triple.
+std::vector<FoundPair> PairsApart(const std::vector<PlanePoint>& found,
+                                  const std::vector<Triple>& triples,
+                                  const std::vector<PlanePoint>& form, double lowScale,
+                                  double highScale, double tolerance) {
+  double shortest = std::numeric_limits<double>::max(), longest = 0;
+  for (const Triple& triple : triples) {
+    const double length = Distance(form[static_cast<std::size_t>(triple.anchor)],
+                                   form[static_cast<std::size_t>(triple.far)]);
+    shortest = std::min(shortest, std::max(0.0, length * lowScale - tolerance));
+    longest = std::max(longest, length * highScale + tolerance);
+  }
+  std::vector<FoundPair> pairs;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    for (std::size_t l = 0; l < found.size(); ++l) {
+      const double vx = found[l].x - found[k].x, vy = found[l].y - found[k].y;
+      const double d2 = vx * vx + vy * vy;
+      if (d2 < shortest * shortest || d2 > longest * longest) continue;
+      pairs.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(l), vx, vy, d2,
+                       QuarterPhase(vx, vy)});
+    }
+  }
+  // By direction, so that a triple looks only at the pairs lying along or
+  // across its own; ties keep the points' order.
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const FoundPair& a, const FoundPair& b) { return a.phase < b.phase; });
+  return pairs;
+}
+
+// Calls visit(pair) for the pairs whose phase lies within `width` degrees of
+// `phase`, round the quarter turn.
+template <typename Visit>
+void PairsAlong(const std::vector<FoundPair>& pairs, double phase, double width, Visit visit) {
+  const auto visitRange = [&](double from, double to) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), from,
+                               [](const FoundPair& pair, double v) { return pair.phase < v; });
+    for (; it != pairs.end() && it->phase <= to; ++it) visit(*it);
+  };
+  if (width >= 45.0) {
+    visitRange(0.0, 90.0);
+    return;
+  }
+  const double from = phase - width, to = phase + width;
+  if (from < 0.0) {
+    visitRange(0.0, to);
+    visitRange(from + 90.0, 90.0);
+  } else if (to >= 90.0) {
+    visitRange(0.0, to - 90.0);
+    visitRange(from, 90.0);
+  } else {
+    visitRange(from, to);
+  }
+}
+
 // Degrees from `angle` to the nearest of base, base + 90, base + 180, base + 270.
 double OffQuarter(double angle, double base) {
   const double turned = std::fmod(std::fmod(angle - base, 90.0) + 90.0, 90.0);
@@ -273,7 +341,8 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
         best[static_cast<std::size_t>(sketch.QuarterTurn() / 90)];
     // A placement matching less than half of what the best one does is of
     // no interest in any turn, which ends most scorings after a few points.
-    const std::int32_t needed = std::max({slot ? slot->inliers : 3, bestInliers / 2, 3});
+    const std::int32_t needed =
+        std::max({slot ? slot->inliers : 3, bestInliers / 2, limits.minInliers, 3});
     PointRegistration scored = Score(t, form, grid, tolerance, needed);
     if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
       bestInliers = std::max(bestInliers, scored.inliers);
@@ -284,11 +353,19 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   // Third points are looked for in windows wider than the grid's cells.
   const double widest = 0.5 * (limits.maxAnisotropy * 2 + 0.06) * FormExtent(form);
   const FoundGrid coarse(found, std::max(2 * tolerance, widest));
-  std::int32_t stale = 0;
-  for (const Triple& triple : Triples(form, 12)) {
+  const std::vector<Triple> triples = Triples(form, 12);
+  const std::vector<FoundPair> pairs =
+      PairsApart(found, triples, form, lowScale, highScale, tolerance);
+  std::int32_t stale = 0, tried = 0;
+  const auto formSize = static_cast<std::int32_t>(form.size());
+  for (const Triple& triple : triples) {
     // Once most bubbles are placed and four more triples found nothing
-    // better, the rest will not either.
-    if (stale >= 4 && 10 * bestInliers >= 6 * static_cast<std::int32_t>(form.size())) break;
+    // better, the rest will not either; once nearly all are, one more.
+    if (stale >= 4 && 10 * bestInliers >= 6 * formSize) break;
+    if (stale >= 1 && 10 * bestInliers >= 9 * formSize) break;
+    // Half the anchors, spread down the form, lie on no found circle in any
+    // placement worth having: the form is not on this page.
+    if (tried++ >= 6 && bestInliers < limits.minInliers) break;
     improved = false;
     const PlanePoint p = form[static_cast<std::size_t>(triple.anchor)];
     const PlanePoint q = form[static_cast<std::size_t>(triple.far)];
@@ -297,38 +374,34 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
     const double nearest = std::max(0.0, length * lowScale - tolerance);
     const double farthest = length * highScale + tolerance;
     const double slack = std::tan((angleSlack + tolerance / length * 180.0 / kPi) * kPi / 180.0);
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      const PlanePoint pk = found[k];
-      // The ring reaches across much of the page: every found point is
-      // cheaper to test than the grid's cells there.
-      for (std::size_t l = 0; l < found.size(); ++l) {
-        const PlanePoint ql = found[l];
-        const double vx = ql.x - pk.x, vy = ql.y - pk.y;
-        const double d2 = vx * vx + vy * vy;
-        if (d2 < nearest * nearest || d2 > farthest * farthest) continue;
-        // Along or across the form's direction within the slack: the smaller
-        // of the two components is small against the larger.
-        const double along = std::abs(vx * direction.x + vy * direction.y);
-        const double across = std::abs(vx * direction.y - vy * direction.x);
-        if (std::min(along, across) > slack * std::max(along, across)) continue;
-        const std::optional<AffineTransform> pair = SimilarityFromPair(p, q, pk, ql);
-        if (!pair) continue;
-        if (triple.across < 0) {
-          consider(*pair);
-          continue;
-        }
-        const PlanePoint r = form[static_cast<std::size_t>(triple.across)];
-        const PlanePoint guess = pair->Apply(r);
-        const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
-        coarse.Near(guess, window, [&](std::int32_t m) {
-          const PlanePoint rm = found[static_cast<std::size_t>(m)];
-          if (Distance(guess, rm) > window) return;
-          const PlanePoint from[3] = {p, q, r};
-          const PlanePoint to[3] = {pk, ql, rm};
-          if (const auto t = AffineFromTriple(from, to)) consider(*t);
-        });
+    // A little wider than the slack; the test below is the exact one.
+    const double width = std::atan(slack) * 180.0 / kPi + 1e-6;
+    PairsAlong(pairs, QuarterPhase(direction.x, direction.y), width, [&](const FoundPair& pair) {
+      if (pair.d2 < nearest * nearest || pair.d2 > farthest * farthest) return;
+      // Along or across the form's direction within the slack: the smaller
+      // of the two components is small against the larger.
+      const double along = std::abs(pair.vx * direction.x + pair.vy * direction.y);
+      const double across = std::abs(pair.vx * direction.y - pair.vy * direction.x);
+      if (std::min(along, across) > slack * std::max(along, across)) return;
+      const PlanePoint pk = found[static_cast<std::size_t>(pair.k)];
+      const PlanePoint ql = found[static_cast<std::size_t>(pair.l)];
+      const std::optional<AffineTransform> similar = SimilarityFromPair(p, q, pk, ql);
+      if (!similar) return;
+      if (triple.across < 0) {
+        consider(*similar);
+        return;
       }
-    }
+      const PlanePoint r = form[static_cast<std::size_t>(triple.across)];
+      const PlanePoint guess = similar->Apply(r);
+      const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
+      coarse.Near(guess, window, [&](std::int32_t m) {
+        const PlanePoint rm = found[static_cast<std::size_t>(m)];
+        if (Distance(guess, rm) > window) return;
+        const PlanePoint from[3] = {p, q, r};
+        const PlanePoint to[3] = {pk, ql, rm};
+        if (const auto t = AffineFromTriple(from, to)) consider(*t);
+      });
+    });
     stale = improved ? 0 : stale + 1;
   }
   // A form whose bubbles lie symmetrically fits as well turned about its

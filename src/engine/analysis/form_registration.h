@@ -19,6 +19,7 @@ struct RegistrationLimits {
   double maxSkew = 3;           // degrees the axes' images lie away from square
   double maxAnisotropy = 0.08;  // |scale x / scale y - 1|
   double tolerance = 8;         // a form point matches a found point this close, page pixels
+  std::int32_t minInliers = 3;  // placements matching fewer form points are of no use
 };
 
 // A placement and the form points it puts onto found points.

@@ -94,15 +94,22 @@ std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoin
 // labels before the bubbles, and a form turned half round has them after.
 std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
                        std::int16_t formRadius, double reach, const AffineTransform& t) {
+  // Samples half a radius apart: print is strokes a radius or so wide, and
+  // only the sign of the sum counts.
+  const double step = std::max(2.0, 0.5 * formRadius);
+  // The page place of a form offset, rounded the plain way: a tally, not a
+  // measurement any result carries.
+  const auto inkAt = [&](PlanePoint at) {
+    return page.InkOrWhite(static_cast<std::int32_t>(std::floor(at.x + 0.5)),
+                           static_cast<std::int32_t>(std::floor(at.y + 0.5)))
+               ? 1
+               : 0;
+  };
   std::int64_t side = 0;
   for (const PlanePoint p : form) {
-    for (double k = 2.0 * formRadius; k <= reach; k += 2) {
+    for (double k = 2.0 * formRadius; k <= reach; k += step) {
       for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
-        const auto ink = [&](double dx) {
-          const PlanePoint at = t.Apply({p.x + dx, p.y + m});
-          return page.InkOrWhite(RoundToInt32(at.x), RoundToInt32(at.y)) ? 1 : 0;
-        };
-        side += ink(-k) - ink(k);
+        side += inkAt(t.Apply({p.x - k, p.y + m})) - inkAt(t.Apply({p.x + k, p.y + m}));
       }
     }
   }
@@ -179,6 +186,8 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   RegistrationLimits limits;
   limits.expectedScale = expected;
   limits.tolerance = std::max(3.0, 0.6 * radius);
+  // Fewer than a quarter of the form's circles are not looked at below.
+  limits.minInliers = static_cast<std::int32_t>((form.size() + 3) / 4);
   const std::vector<PointRegistration> found =
       RegisterPointsPerTurn(form, circles.Of(radius), limits);
   // A page that shows under a quarter of the form's circles holds another
