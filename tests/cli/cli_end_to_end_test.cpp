@@ -217,17 +217,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{1, 300, 0, 5, 15, -1.0}, PageCase{2, 200, 2, 2, 16, 0.6}),
     [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
-TEST_F(CliEndToEnd, AnUnclassifiedPageExitsWithOne) {
-  const std::string page = (root / "blank-paper.png").string();
-  formgen::FormLayout empty;
-  empty.name = "empty";
-  formgen::RenderOptions options;
-  options.dpi = 150;
-  const formgen::Page drawn = formgen::RenderForm(empty, options);
-  ASSERT_TRUE(formgen::SavePage(drawn.bitmap.get(), page));
+class SheetWithoutForm : public CliEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+// Sheets the generator makes with no form on them: read, each exits with 1.
+TEST_P(SheetWithoutForm, IsUnclassifiedAndExitsWithOne) {
+  const std::string page = (root / (std::string(GetParam()) + "-sheet.tif")).string();
+  ASSERT_EQ(RunCommand(Formgen("sheet --kind " + std::string(GetParam()) +
+                               " --dpi 150 --noise 0.001 --out " + Quoted(page)))
+                .status,
+            0);
   MakeProfile(0, 300, "Only");
-  EXPECT_EQ(RunCommand(Cli("read --workdir " + Quoted(Work()) + " " + Quoted(page))).status, 1);
+  const CommandResult read =
+      RunCommand(Cli("read --workdir " + Quoted(Work()) + " " + Quoted(page)));
+  EXPECT_EQ(read.status, 1) << read.out;
+  EXPECT_EQ(read.out.find("<OMR "), std::string::npos) << read.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SheetWithoutForm, ::testing::Values("blank", "bars", "black"));
 
 TEST_F(CliEndToEnd, ADemoFolderIsReadyForNewProcessAndReview) {
   const std::string demo = (root / "demo").string();

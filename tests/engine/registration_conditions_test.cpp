@@ -123,6 +123,64 @@ INSTANTIATE_TEST_SUITE_P(
         Condition{"grey, tilt 5, turn 90", 0, 0, 0, 5, 1, 1, 90, true},
         Condition{"grey, scale 0.95 x 0.97, turn 270", 2, 30, 0, 0, 0.95, 0.97, 270, true}));
 
+// Sheets with no form on them, clean, tilted or scanned in grey, are
+// refused by every form, whichever way the search goes.
+struct EmptyCase {
+  fg::EmptySheet sheet;
+  double tilt = 0;
+  bool grey = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const EmptyCase& c) {
+  return out << fg::EmptySheetLayout(c.sheet).name << (c.grey ? ", grey" : "") << ", tilt "
+             << c.tilt;
+}
+
+class NothingToFind : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(NothingToFind, IsUnclassified) {
+  const EmptyCase& c = GetParam();
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.noise = 0.001;
+  render.warp.tilt = c.tilt;
+  BilevelImage image;
+  if (c.grey) {
+    fg::ScanOptions scan;
+    scan.texture = true;
+    scan.falloff = 0.3;
+    scan.blur = 1;
+    const fg::Page drawn = fg::ScanForm(fg::EmptySheetLayout(c.sheet), render, scan);
+    const ScratchFolder folder;
+    const std::string path = folder.File("scan.jpg");
+    ASSERT_TRUE(fg::SavePage(drawn.bitmap.get(), path));
+    LoadOptions options;
+    options.threshold = InkThreshold::Auto();
+    Expected<Page, PageError> page = LoadPage(path, options);
+    // A grey sheet without ink is put aside as the back of a sheet: refused too.
+    if (!page.ok() && c.sheet == fg::EmptySheet::kBlank) {
+      EXPECT_EQ(page.error().kind, PageErrorKind::Blank);
+      return;
+    }
+    ASSERT_TRUE(page.ok()) << page.error().LogLine(path);
+    image = std::move(page->image);
+  } else {
+    image = Bilevel(fg::RenderForm(fg::EmptySheetLayout(c.sheet), render));
+  }
+  const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
+  EXPECT_FALSE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_TRUE(reading.marks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, NothingToFind,
+                         ::testing::Values(EmptyCase{fg::EmptySheet::kBlank},
+                                           EmptyCase{fg::EmptySheet::kBars},
+                                           EmptyCase{fg::EmptySheet::kBlack},
+                                           EmptyCase{fg::EmptySheet::kBars, 3},
+                                           EmptyCase{fg::EmptySheet::kBlack, -2},
+                                           EmptyCase{fg::EmptySheet::kBars, 0, true},
+                                           EmptyCase{fg::EmptySheet::kBlank, 1, true}));
+
 // A page within the old search window reads as before: no placement is made.
 TEST(FarPlacement, AStraightPageIsReadByThePlainSearchAlone) {
   fg::RenderOptions render;

@@ -190,4 +190,25 @@ std::vector<InchRect> InkRects(const Decoration& decoration) {
           {r.left + r.width - line, r.top, line, r.height}};
 }
 
+FormLayout EmptySheetLayout(EmptySheet sheet) {
+  FormLayout layout;
+  switch (sheet) {
+    case EmptySheet::kBlank:
+      layout.name = "blank-sheet";
+      break;
+    case EmptySheet::kBars:
+      layout.name = "bar-sheet";
+      for (double top = 0; top < layout.pageHeight; top += 1.0) {
+        layout.decorations.push_back({Decoration::Kind::kBar, {0, top, layout.pageWidth, 0.5}});
+      }
+      break;
+    case EmptySheet::kBlack:
+      layout.name = "black-sheet";
+      layout.decorations.push_back(
+          {Decoration::Kind::kBar, {0, 0, layout.pageWidth, layout.pageHeight}});
+      break;
+  }
+  return layout;
+}
+
 }  // namespace markwise::formgen

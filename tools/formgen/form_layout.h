@@ -67,6 +67,12 @@ int StandardLayoutCount();
 // Any other variant gives a layout without a name, bubbles or decorations.
 FormLayout StandardLayout(int variant);
 
+// Sheets that hold no form, as they turn up among scanned pages: a blank
+// sheet, a separator of black bars half an inch wide and apart across the
+// page, and a misfeed scanned all black. Letter paper, no bubbles.
+enum class EmptySheet { kBlank, kBars, kBlack };
+FormLayout EmptySheetLayout(EmptySheet sheet);
+
 // The solid rectangles a decoration is drawn with: the bar itself, or a frame's
 // four sides.
 std::vector<InchRect> InkRects(const Decoration& decoration);

@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  filled   one filled-in page, optionally shifted, rotated and noisy\n"
     "  batch    many filled-in pages with their ground truth\n"
     "  profile  the profile file of a blank form, from its ground truth\n"
+    "  sheet    a sheet with no form on it: blank, black bars or all black\n"
     "'markwise-formgen COMMAND --help' describes a command's options.\n";
 
 constexpr const char* kScanHelp =
@@ -76,6 +77,13 @@ constexpr const char* kFilledHelp =
     "  --smudge-on i,j,k  bubble indices to smudge where they are not filled\n"
     "  --smudge-random P  share of the empty bubbles smudged (default 0.1)\n"
     "  --layout, --dpi, --out, --truth as for 'blank'\n";
+
+constexpr const char* kSheetHelp =
+    "usage: markwise-formgen sheet --kind blank|bars|black [--dpi D] [--noise P] [--seed S]\n"
+    "         [--tilt DEG] [--grey] [--texture] [--falloff F] [--blur S] [--bleed] --out FILE\n"
+    "  --kind K       blank: nothing printed; bars: black bars half an inch wide and\n"
+    "                 apart across the page (a separator sheet); black: all ink (a misfeed)\n"
+    "  --noise, --seed, --tilt as for 'filled'; --dpi, --out as for 'blank'\n";
 
 constexpr const char* kBatchHelp =
     "usage: markwise-formgen batch [--layout N] [--dpi D] --pages K\n"
@@ -371,6 +379,28 @@ int Filled(const Options& options) {
   return Write(Draw(warped, render, scan), out, reader.Has("--truth") ? options.at("--truth") : "");
 }
 
+int Sheet(const Options& options) {
+  Reader reader(options);
+  static const std::map<std::string, fg::EmptySheet> kinds{{"blank", fg::EmptySheet::kBlank},
+                                                           {"bars", fg::EmptySheet::kBars},
+                                                           {"black", fg::EmptySheet::kBlack}};
+  const std::string kind = reader.Text("--kind");
+  const auto found = kinds.find(kind);
+  if (reader.ok() && found == kinds.end()) {
+    reader.Complain("--kind must be blank, bars or black, not '" + kind + "'");
+  }
+  fg::RenderOptions render;
+  render.dpi = reader.Number("--dpi", 300, 1, 1200);
+  render.seed = reader.Number<std::uint64_t>("--seed", 1, 0, UINT64_MAX);
+  render.noise = reader.Number("--noise", 0.0, 0.0, 1.0);
+  render.warp.tilt = reader.Number("--tilt", 0.0, -10.0, 10.0);
+  const std::optional<fg::ScanOptions> scan =
+      WantsScan(reader) ? std::optional(ReadScan(reader)) : std::nullopt;
+  const std::string out = reader.Text("--out");
+  if (!reader.ok()) return Fail(reader.error());
+  return Write(Draw(fg::EmptySheetLayout(found->second), render, scan), out, "");
+}
+
 std::string PageName(int number, const char* prefix = "page") {
   char name[32];
   std::snprintf(name, sizeof name, "%s%04d", prefix, number);
@@ -521,6 +551,11 @@ const std::map<std::string, Command>& Commands() {
              {"--grey", "--texture", "--falloff", "--blur", "--bleed", "--pencil", "--smudge",
               "--smudge-random"}),
         &Batch, true}},
+      {"sheet",
+       {kSheetHelp,
+        With({"--kind", "--dpi", "--noise", "--seed", "--tilt", "--out"},
+             {"--grey", "--texture", "--falloff", "--blur", "--bleed"}),
+        &Sheet, true}},
       {"profile", {kProfileHelp, {"--layout", "--dpi", "--out", "--image", "--active"}, &Profile}},
   };
   return commands;
