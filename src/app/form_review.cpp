@@ -379,6 +379,9 @@ bool ReadFormAgain(MainWindow& window) {
   // page's own name would make of it.
   FormResult result = FormResultOf(*profile, window.page.currentPageName, match, marks);
   result.rotation = rotation;
+  // Checked as a run checks a page, so that a form read again where its
+  // bubbles do not meet the print stays marked for a look.
+  result.check = ResultCheckAs(window.page.image, *profile, match);
   result.flags =
       ResultFlags(result, *profile, {window.settings.FillThreshold, window.settings.UnsureBand});
   if (const Status written = WriteFormResult(path, result); !written) {

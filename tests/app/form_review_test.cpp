@@ -260,8 +260,16 @@ TEST_F(FormReviewTest, ReadingAgainReplacesTheMarksAndDropsTheCorrections) {
   fake.lvwSettings.SelectItem("OMR1");
   ToggleMark(window);
   ASSERT_TRUE(ReadFormAgain(window));
-  // The page is blank: the reading finds nothing marked.
+  // The page is blank: the reading finds nothing marked, and says that the
+  // form does not fit the page.
   EXPECT_FALSE(window.state.FormDirty);
+  {
+    pugi::xml_document reread;
+    ASSERT_TRUE(reread.load_file(Out("a.xml").c_str()));
+    EXPECT_STREQ(reread.first_child().attribute("Check").value(), "fit");
+    EXPECT_NE(std::string(reread.first_child().attribute("Flags").value()).find("fit"),
+              std::string::npos);
+  }
   EXPECT_EQ(window.review.session.ShownCount(), 40);
   EXPECT_EQ(window.review.session.CheckedCount(), 0);
   EXPECT_EQ(fake.lvwSettings.SubItemText("OMR0", 2), "0");

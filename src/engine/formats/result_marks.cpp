@@ -74,7 +74,10 @@ bool FitFailed(pugi::xml_node root) {
 std::string ResultFlags(const FormResult& result, const Profile& profile,
                         const FlagInputs& inputs) {
   const std::vector<BubbleMark> marks = BubbleMarksOf(result, profile);
-  return PageFlags(AnswersOf(profile, marks), marks, inputs);
+  // The result's own check counts, whoever asks.
+  FlagInputs with = inputs;
+  with.fitFailed = with.fitFailed || result.check.find("fit") != std::string::npos;
+  return PageFlags(AnswersOf(profile, marks), marks, with);
 }
 
 }  // namespace markwise

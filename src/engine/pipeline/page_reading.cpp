@@ -98,4 +98,9 @@ std::vector<ReadMark> ReadPageAs(const BilevelImage& page, const Profile& profil
   return ReadMarks(page, profile, match, options.fillThreshold);
 }
 
+std::string ResultCheckAs(const BilevelImage& page, const Profile& profile,
+                          const ProfileMatch& match) {
+  return CheckFit(page, profile, match.verariZhifts).passed ? "" : "fit";
+}
+
 }  // namespace markwise

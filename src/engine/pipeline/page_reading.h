@@ -69,4 +69,10 @@ std::string ResultCheckOf(const PageReading& reading);
 std::vector<ReadMark> ReadPageAs(const BilevelImage& page, const Profile& profile,
                                  const ProfileMatch& match, const ReadOptions& options);
 
+// The `Check` of a result read with ReadPageAs: "fit" when the profile's
+// bubbles, at the shifts of `match`, do not meet the page's rings; empty
+// otherwise.
+std::string ResultCheckAs(const BilevelImage& page, const Profile& profile,
+                          const ProfileMatch& match);
+
 }  // namespace markwise
