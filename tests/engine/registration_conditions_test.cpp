@@ -119,9 +119,34 @@ INSTANTIATE_TEST_SUITE_P(
         Condition{"scale 1.08, turn 270", 2, 0, 0, 0, 1.08, 1.08, 270},
         Condition{"scale 1.03 x 0.97", 1, 0, 0, 0, 1.03, 0.97},
         Condition{"scale 0.9, turn 180", 0, 0, 0, 0, 0.9, 0.9, 180},
+        // One block of bubbles, sampled down a single column.
+        Condition{"scale 0.94, tilt 1.5, shift 200", 3, -200, 150, 1.5, 0.94, 0.94},
         Condition{"grey, shift 300", 2, 80, -300, 0, 1, 1, 0, true},
         Condition{"grey, tilt 5, turn 90", 0, 0, 0, 5, 1, 1, 90, true},
         Condition{"grey, scale 0.95 x 0.97, turn 270", 2, 30, 0, 0, 0.95, 0.97, 270, true}));
+
+// A profile whose bubbles are a part of another form's fits that form's page
+// as well as its own: the form that places more of the page's bubbles wins,
+// wherever the part is listed.
+TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
+  const Profile& whole = StandardForms().profiles.front();
+  Profile part = whole;
+  part.Name = "part";
+  part.Verariz.resize(50);
+  part.Count = 50;
+  ProfileSet set;
+  set.profiles = {part, whole};
+  set.ProfileCount = set.ActiveProfileCount = 2;
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.shiftX = 250;
+  render.shiftY = -200;
+  render.filled = fg::RandomFills(fg::StandardLayout(0).bubbles.size(), 0.25, 3);
+  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(0), render));
+  const PageReading reading = ReadPage(image, "page.tif", set, ReadOptions{50});
+  ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_EQ(reading.classification.winner, 1) << reading.classification.verdict;
+}
 
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.

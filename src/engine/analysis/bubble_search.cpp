@@ -140,6 +140,17 @@ ExpectedCircle ExpectedCircleOf(const OmrBubble& bubble, PageScale scale, std::i
   return circle;
 }
 
+ExpectedCircle AtPrintScale(ExpectedCircle circle, const OmrBubble& bubble, float printScale) {
+  circle.r = RoundToInt32(bubble.R * static_cast<double>(printScale));
+  circle.ringLength = SearchedRingLength(bubble, circle.r, printScale);
+  circle.wholeRadius = bubble.B != 0;
+  if (!circle.wholeRadius) {
+    circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, printScale);
+    circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, printScale);
+  }
+  return circle;
+}
+
 bool RingFound(std::int32_t count, std::int16_t ringLength) {
   if (ringLength <= 0) return false;
   const auto ratio = static_cast<float>(static_cast<double>(count) / ringLength);

@@ -51,6 +51,11 @@ struct ExpectedCircle {
 // neighbours when R x scaleX is not whole).
 ExpectedCircle ExpectedCircleOf(const OmrBubble& bubble, PageScale scale, std::int32_t pageHeight);
 
+// The circle searched at the size the form was found printed at (page pixels
+// per profile pixel): r = round(R x printScale), with r - 1 and r + 1 tried
+// too, since a radius scaled twice rarely falls on a whole pixel.
+ExpectedCircle AtPrintScale(ExpectedCircle circle, const OmrBubble& bubble, float printScale);
+
 // The outline length to compare a ring count of radius r with. The length
 // stored with the profile belongs to the profile's own radius; on a page of
 // another resolution the searched radius differs and so must the length,

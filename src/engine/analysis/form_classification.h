@@ -20,6 +20,9 @@ struct ProfileMatch {
   // Per bubble: true for a sampled bubble whose circle was found, which tells
   // a found (0, 0) from a missing one.
   std::vector<bool> found;
+  // Page pixels per profile pixel at which the form was found printed when
+  // it had to be placed on the page; 0 when the resolutions give the scale.
+  float printScale = 0;
 };
 
 // The bubbles recognition can use: the profile's Count, but never more than

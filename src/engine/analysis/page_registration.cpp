@@ -200,16 +200,24 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   // Placements about as good as the best: a form whose bubbles lie
   // symmetrically fits turned half round too, and only its print beside the
   // bubbles tells which way is up.
-  std::vector<FormPlacement> close;
-  std::int32_t firstInliers = 0;
+  std::vector<FormPlacement> placed;
+  std::int32_t mostInliers = 0;
   for (const PointRegistration& registration : found) {
     // Placements on half the circles of the best or fewer are no rivals.
     if (2 * registration.inliers <= found.front().inliers) continue;
     const std::int32_t inliers = PlacedBubbles(page, form, formRadius, registration);
-    if (close.empty()) firstInliers = inliers;
-    if (inliers < firstInliers - std::max<std::int32_t>(2, firstInliers / 33)) continue;
-    close.push_back({registration.transform, registration.QuarterTurn(), inliers,
-                     static_cast<std::int32_t>(form.size())});
+    mostInliers = std::max(mostInliers, inliers);
+    placed.push_back({registration.transform, registration.QuarterTurn(), inliers,
+                      static_cast<std::int32_t>(form.size())});
+  }
+  // Rivals place about as many bubbles as the one that places most: filled
+  // or smudged bubbles are no circles, so the circles alone can favour a
+  // turn that puts a symmetric part of the form onto itself.
+  std::vector<FormPlacement> close;
+  for (const FormPlacement& placement : placed) {
+    if (placement.inliers >= mostInliers - std::max<std::int32_t>(2, mostInliers / 33)) {
+      close.push_back(placement);
+    }
   }
   if (close.size() == 1) return close.front();
   std::optional<FormPlacement> best;

@@ -24,9 +24,17 @@ struct Candidate {
     return placement.bubbles > 0 ? static_cast<double>(placement.inliers) / placement.bubbles : 0;
   }
   bool Beats(const Candidate& other) const {
+    // A form whose bubbles repeat a part of another's (ten rows of the same
+    // block) fits that other form's page as well as its own: of two that
+    // both fit, the one placing more bubbles accounts for more of the page.
+    if (Fit() >= kFitting && other.Fit() >= kFitting &&
+        placement.inliers != other.placement.inliers) {
+      return placement.inliers > other.placement.inliers;
+    }
     if (Fit() != other.Fit()) return Fit() > other.Fit();
     return score > other.score;
   }
+  static constexpr double kFitting = 0.9;
 };
 
 // The pages turned upright, each turn made once.
@@ -63,15 +71,15 @@ void SearchPlaced(const BilevelImage& upright, const Profile& profile,
   BubbleSearch search(upright);
   // The circles are looked for at the size the placement prints them.
   const double printScale = std::sqrt(std::abs(placed.Determinant()));
+  match.printScale = static_cast<float>(printScale);
   for (const std::int32_t j : SampledBubbles(profile)) {
     const auto index = static_cast<std::size_t>(j);
     const Shift predicted = match.verariZhifts[index];
     const OmrBubble& bubble = profile.Verariz[index];
-    ExpectedCircle circle = ExpectedCircleOf(bubble, scale, upright.height);
+    ExpectedCircle circle = AtPrintScale(ExpectedCircleOf(bubble, scale, upright.height), bubble,
+                                         static_cast<float>(printScale));
     circle.cx += predicted.x;
     circle.cy += predicted.y;
-    circle.r = RoundToInt32(bubble.R * printScale);
-    circle.ringLength = SearchedRingLength(bubble, circle.r, static_cast<float>(printScale));
     if (const auto shift = search.Find(circle)) {
       ++match.matchedCount;
       match.verariZhifts[index] = {static_cast<std::int16_t>(predicted.x + shift->x),

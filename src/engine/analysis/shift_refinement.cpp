@@ -105,6 +105,8 @@ std::vector<FoundCircle> FoundCircles(const BilevelImage& page, const Profile& p
     ExpectedCircle circle = ExpectedCircleOf(bubble, scale, page.height);
     circle.cx += from.x;
     circle.cy += from.y;
+    // A form found printed at another size is looked for at that size.
+    if (match.printScale > 0) circle = AtPrintScale(circle, bubble, match.printScale);
     if (const auto shift =
             search.Find(circle, LazyNearby(profile, static_cast<std::size_t>(j), scale))) {
       circles.push_back(CircleOf(bubble, {static_cast<std::int16_t>(from.x + shift->x),
@@ -220,7 +222,9 @@ void RefineShifts(const BilevelImage& page, const Profile& profile, ProfileMatch
   CoverAllBubbles(usable, match);
   const auto planes = FitPlanes(FoundCircles(page, profile, match, usable));
   if (!planes) {
-    RefineShiftsLinear(profile, match);
+    // A placed form's shifts already follow its tilt and scale, which the
+    // along-the-axes line below cannot.
+    if (match.printScale <= 0) RefineShiftsLinear(profile, match);
     return;
   }
   for (std::int32_t j = 0; j < usable; ++j) {
