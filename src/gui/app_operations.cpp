@@ -2,6 +2,7 @@
 
 #include "app/bubble_editor.h"
 #include "app/bubble_list_events.h"
+#include "app/export_command.h"
 #include "app/form_review.h"
 #include "app/main_commands.h"
 #include "app/profile_selector.h"
@@ -9,10 +10,12 @@
 #include "app/profile_strip.h"
 #include "app/review_list.h"
 #include "gui/about_box.h"
+#include "gui/export_dialog_widget.h"
 #include "gui/settings_dialog_widget.h"
 #include "gui/window_layout.h"
 
 #include <QTimer>
+#include <memory>
 
 namespace markwise {
 
@@ -29,6 +32,13 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
     AboutBox about(window.MsgBox(), &window);
     about.exec();
   };
+  // The choices of the last export, proposed by the next.
+  auto lastExport = std::make_shared<std::optional<ExportDialogChoices>>();
+  events.exportMenu = [&window, &app, lastExport] {
+    QtExportDialog dialog(&window);
+    OnExportCommand(app, dialog, *lastExport);
+  };
+  events.exportAvailable = [&app] { return !app.state.RunGoing; };
 
   events.mainToolbarButton = [&window, &app](const std::string& key) {
     OnMainToolbarButton(app, key);

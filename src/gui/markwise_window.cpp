@@ -112,7 +112,12 @@ void MarkwiseWindow::AttachCommandMenus() {
   AddCommand(fileMenu_, bar, "Delete", "&Delete profile…", {});
   fileMenu_->addSeparator();
   QAction* exportAction = fileMenu_->addAction("&Export…");
-  exportAction->setEnabled(false);
+  exportAction->setObjectName("mnuExport");
+  connect(exportAction, &QAction::triggered, this, [this] { Call(events.exportMenu); });
+  // Not while a run goes; the menu is the only way to the command.
+  connect(fileMenu_, &QMenu::aboutToShow, this, [this, exportAction] {
+    exportAction->setEnabled(!events.exportAvailable || events.exportAvailable());
+  });
   fileMenu_->addSeparator();
   QAction* quit = fileMenu_->addAction("&Quit", QKeySequence::Quit);
   connect(quit, &QAction::triggered, this, [this] { close(); });

@@ -49,6 +49,8 @@ struct WindowEvents {
   // Menus.
   std::function<void()> settingsMenu;
   std::function<void()> aboutMenu;
+  std::function<void()> exportMenu;       // OnExportCommand
+  std::function<bool()> exportAvailable;  // asked as the File menu opens
 
   // Closing the window (close box, Escape, the system): false keeps it open.
   // The app asks about unsaved forms and profiles here.
