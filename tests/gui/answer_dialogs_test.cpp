@@ -5,6 +5,7 @@
 
 #include "gui/export_dialog_widget.h"
 #include "gui/gui_test_registry.h"
+#include "gui/question_dialog_widget.h"
 
 namespace markwise {
 namespace {
@@ -47,7 +48,32 @@ class ExportDialogTest : public QObject {
 
 MARKWISE_GUI_TEST(ExportDialogTest);
 
+class QuestionDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A change of kind proposes its labels, but never over the operator's own.
+  void AKindBringsItsLabelsUnlessTheOperatorTypedOthers() {
+    QuestionDialogWidget dialog({"Q4", QuestionKind::kOne, "", {"A", "B", "C"}}, 3);
+    QVERIFY(!dialog.FieldField().isEnabled());
+    dialog.KindBox().setCurrentIndex(2);
+    QCOMPARE(dialog.LabelsField().text(), QString("0, 1, 2"));
+    QVERIFY(dialog.FieldField().isEnabled());
+    QuestionDraft draft = dialog.Draft();
+    QCOMPARE(draft.kind, QuestionKind::kDigit);
+    QCOMPARE(QString::fromStdString(draft.field), QString("ID"));
+
+    dialog.LabelsField().setText("yes, no, maybe");
+    dialog.KindBox().setCurrentIndex(1);
+    draft = dialog.Draft();
+    QCOMPARE(draft.labels, (std::vector<std::string>{"yes", "no", "maybe"}));
+    QVERIFY(draft.field.empty());
+  }
+};
+
+MARKWISE_GUI_TEST(QuestionDialogTest);
+
 }  // namespace
 }  // namespace markwise
 
-#include "export_dialog_test.moc"
+#include "answer_dialogs_test.moc"
