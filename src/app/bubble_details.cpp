@@ -12,9 +12,9 @@ namespace markwise {
 
 namespace {
 
-constexpr int kQuestionColumnWidth = 900;
-constexpr int kLabelColumnWidth = 600;
-constexpr int kFillColumnWidth = 600;
+constexpr int kQuestionColumnWidth = 750;
+constexpr int kLabelColumnWidth = 450;
+constexpr int kFillColumnWidth = 550;
 constexpr int kValColumnWidth = 400;
 
 struct Grouping {
