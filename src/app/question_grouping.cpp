@@ -247,9 +247,10 @@ void OnRenameQuestion(MainWindow& window) {
     const std::string name = Trimmed(*typed);
     if (name == question->name) return;
     if (!name.empty() && !NameTaken(questions, name, question)) {
-      const std::string old = question->name;
+      std::string status = "Question " + question->name;
+      status += " renamed " + name;
       question->name = name;
-      GroupingEdited(window, "Question " + old + " renamed " + name);
+      GroupingEdited(window, status);
       return;
     }
     Say(window, name.empty() ? "Give the question a name."
