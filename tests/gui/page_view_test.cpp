@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <vector>
 
 #include "engine/analysis/numeric.h"
@@ -468,6 +469,23 @@ class PageViewTest : public QObject {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(110, 70));
     QVERIFY(view.ChosenGroups().empty());
     QCOMPARE(view.SelectedGroup(), std::string("2"));
+  }
+
+  void aMarkUnderTheMouseShowsTheToolTipTheAppGives() {
+    Shown shown;
+    Show(shown);
+    PageViewWidget& view = shown.view;
+    view.StartGroup("7");
+    view.DrawMark(50, 60, 20, 20);
+    view.toolTipOf = [](const std::string& group) { return "Q3 B — fill 63.5 % " + group; };
+    QHelpEvent over(QEvent::ToolTip, QPoint(60, 70) + view.Origin(),
+                    view.viewport()->mapToGlobal(QPoint(60, 70)));
+    QApplication::sendEvent(view.viewport(), &over);
+    QCOMPARE(QToolTip::text(), QString("Q3 B — fill 63.5 % 7"));
+    QHelpEvent off(QEvent::ToolTip, QPoint(300, 250),
+                   view.viewport()->mapToGlobal(QPoint(300, 250)));
+    QApplication::sendEvent(view.viewport(), &off);
+    QTRY_VERIFY(!QToolTip::isVisible());
   }
 
   void markedAndUnmarkedStylesLookDifferent() {
