@@ -67,6 +67,7 @@ MarkwiseWindow::MarkwiseWindow(QWidget* parent) : QMainWindow(parent) {
                                             *chkActive_, *cboProfiles_, *thumbnails_, *lvwReview_,
                                             *pageView_, *lvwSettings_, dialogs_, prompt_, pump_});
   ConnectControls();
+  BuildProfileMenu();
   // Escape first gives up a drag on the page; only then does it close.
   escape_ = new EscapeKey(*this, [this] {
     if (!pageView_->CancelGesture()) close();
@@ -141,7 +142,6 @@ void MarkwiseWindow::AttachCommandMenus() {
   connect(next, &QAction::triggered, this, [this] { Call(events.mainToolbarButton, "NextForm"); });
   QAction* exception = reviewMenu_->addAction("Next e&xception", QKeySequence(Qt::Key_F3));
   exception->setEnabled(false);
-  BuildProfileMenu();
 }
 
 // Grouping the open profile's bubbles into questions: a menu after File, and
