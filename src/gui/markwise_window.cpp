@@ -67,7 +67,6 @@ MarkwiseWindow::MarkwiseWindow(QWidget* parent) : QMainWindow(parent) {
                                             *chkActive_, *cboProfiles_, *thumbnails_, *lvwReview_,
                                             *pageView_, *lvwSettings_, dialogs_, prompt_, pump_});
   ConnectControls();
-  BuildProfileMenu();
   // Escape first gives up a drag on the page; only then does it close.
   escape_ = new EscapeKey(*this, [this] {
     if (!pageView_->CancelGesture()) close();
@@ -107,6 +106,7 @@ void MarkwiseWindow::AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key
 
 void MarkwiseWindow::AttachCommandMenus() {
   if (!fileMenu_->isEmpty()) return;
+  BuildProfileMenu();
   ToolBarWidget& bar = *mainToolbar_;
   AddCommand(fileMenu_, bar, "New", "&New profile…", QKeySequence::New);
   AddCommand(fileMenu_, bar, "Save", "&Save profile", QKeySequence::Save);
