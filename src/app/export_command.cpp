@@ -1,9 +1,12 @@
 #include "app/export_command.h"
 
 #include <exception>
+#include <functional>
 #include <vector>
 
+#include "app/form_save.h"
 #include "app/main_window.h"
+#include "app/profile_store.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -50,6 +53,19 @@ void ReportOutcome(MainWindow& window, const ExportChoices& choices, const Expor
                                                        " pages to " + FileNameOf(choices.out));
 }
 
+// The export reads the files: unsaved corrections would be missing from it.
+// Yes saves first, No exports what is saved and keeps the changes unsaved;
+// false stops (Cancel, or a save that failed).
+bool OfferToSave(MainWindow& window, bool dirty, const std::string& what,
+                 const std::function<bool()>& save) {
+  if (!dirty) return true;
+  const PromptAnswer answer = window.screen.MsgBox.Ask(
+      "Save changes to " + what + " before the export? The export reads the saved files.", "Export",
+      PromptButtons::YesNoCancel);
+  if (answer == PromptAnswer::Cancel) return false;
+  return answer != PromptAnswer::Yes || save();
+}
+
 }  // namespace
 
 std::optional<ExportChoices> ExportChoicesOf(const ExportDialogChoices& dialog,
@@ -79,6 +95,13 @@ std::optional<ExportChoices> ExportChoicesOf(const ExportDialogChoices& dialog,
 void OnExportCommand(MainWindow& window, ExportDialog& dialog,
                      std::optional<ExportDialogChoices>& last) {
   if (window.state.RunGoing) return;
+  if (!OfferToSave(window, window.state.FormDirty, "Form \"" + window.state.ReviewFileName + "\"",
+                   [&window] { return SaveReviewedForm(window); }) ||
+      !OfferToSave(window, window.state.ProfileDirty,
+                   "Profile \"" + window.state.ProfileName + "\"",
+                   [&window] { return SaveProfile(window); })) {
+    return;
+  }
   ExportDialogChoices proposal = last.value_or(FirstProposal(window));
   const std::vector<std::string> profiles = ProfileNames(window);
   std::optional<ExportChoices> choices;

@@ -16,7 +16,9 @@ struct MainWindow;
 std::optional<ExportChoices> ExportChoicesOf(const ExportDialogChoices& dialog,
                                              std::string& problem);
 
-// "Export…": the dialog (asked again after a message while its choices need
+// "Export…": with unsaved changes of the form or the profile, whether to save
+// them first (No exports what is saved and keeps them unsaved); then the
+// dialog (asked again after a message while its choices need
 // correcting), then the export with its progress. Success shows in the status
 // bar ("Exported 120 pages to answers.xlsx") and the process log; a file that
 // could not be written is said in a message box. Nothing during a run; the

@@ -133,6 +133,22 @@ TEST_F(ExportCommandTest, AnUnwritablePlaceIsAMessageNotACrash) {
   EXPECT_EQ(fake.StatusBar1.Panel("Message"), "Export failed: answers.xlsx");
 }
 
+TEST_F(ExportCommandTest, UnsavedChangesAreOfferedASaveAndKeptOnNo) {
+  Window().state.ProfileDirty = true;
+  Window().state.ProfileName = "exam";
+  fake.MsgBox.Answer(PromptAnswer::Cancel);
+  OnExportCommand(Window(), dialog, last);
+  EXPECT_TRUE(dialog.proposed.empty());
+  EXPECT_EQ(
+      fake.MsgBox.LastText(),
+      "Save changes to Profile \"exam\" before the export? The export reads the saved files.");
+
+  fake.MsgBox.Answer(PromptAnswer::No);
+  OnExportCommand(Window(), dialog, last);  // the dialog is cancelled
+  EXPECT_EQ(dialog.proposed.size(), 1u);
+  EXPECT_TRUE(Window().state.ProfileDirty);
+}
+
 TEST_F(ExportCommandTest, NothingDuringARun) {
   Window().state.RunGoing = true;
   dialog.answers = {Choices(true, true, "", settings.WorkDir + "/a.csv")};
