@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/bubble_editor.h"
 #include "app/bubble_keys.h"
@@ -12,6 +13,16 @@ namespace markwise {
 
 void OnBubbleEntrySelected(MainWindow& window, std::string_view key) {
   if (!BubbleNumberOfKey(key)) return;
+  // Several entries chosen with Ctrl or Shift show as several marks.
+  const std::vector<std::string> keys = window.screen.lvwSettings.SelectedKeys();
+  if (keys.size() > 1) {
+    std::vector<std::string> groups;
+    for (const std::string& chosen : keys) {
+      if (BubbleNumberOfKey(chosen)) groups.push_back(chosen.substr(kBubbleEntryPrefix.size()));
+    }
+    window.screen.ImgEdit1.SelectGroups(groups);
+    return;
+  }
   window.screen.ImgEdit1.SelectGroup(key.substr(kBubbleEntryPrefix.size()));
 }
 

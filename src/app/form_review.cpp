@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ask_to_save.h"
+#include "app/bubble_details.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
 #include "app/mark_display.h"
@@ -203,7 +204,7 @@ bool SelectFormProfile(MainWindow& window) {
 
 void PrepareBubbleList(KeyedList& list) {
   list.SetColumnWidth(1, kNameColumnWidth);
-  if (list.ColumnCount() < 2) list.AddColumn("Val", kValColumnWidth);
+  ShapeBubbleColumns(list, {{"Val", kValColumnWidth}});
   list.Clear();
 }
 
@@ -235,6 +236,7 @@ MarksOutcome ShowFormMarks(MainWindow& window, const Profile& profile) {
 }
 
 void FinishOpening(MainWindow& window, const Profile& profile) {
+  ShowReviewBubbleDetails(window, profile);
   FormReview& review = window.review;
   KeyedList& list = window.screen.lvwSettings;
   PageView& view = window.screen.ImgEdit1;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace markwise {
 
@@ -31,12 +32,28 @@ struct KeyedList {
 
   virtual void SelectItem(std::string_view key) = 0;
   virtual std::string SelectedKey() const = 0;  // empty when nothing is selected
+  // Every selected item, for a list that lets the operator select several;
+  // otherwise the one selected.
+  virtual std::vector<std::string> SelectedKeys() const {
+    std::string key = SelectedKey();
+    if (key.empty()) return {};
+    return {std::move(key)};
+  }
+  // Selects exactly the items of these keys that are in the list; the first
+  // becomes the current item.
+  virtual void SelectItems(const std::vector<std::string>& keys) {
+    if (!keys.empty()) SelectItem(keys.front());
+  }
   virtual void EnsureVisible(std::string_view key) = 0;
 
   virtual void SetLabelEditing(LabelEditing mode) = 0;
 
   virtual int ColumnCount() const = 0;
   virtual void AddColumn(std::string_view header, int width) = 0;  // at the end
+  virtual std::string ColumnHeader(int column) const {
+    static_cast<void>(column);
+    return {};
+  }
   virtual void RemoveColumn(int column) = 0;
   virtual void SetColumnWidth(int column, int width) = 0;
 

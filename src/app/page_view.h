@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/analysis/bilevel_image.h"
 #include "engine/pipeline/operator_feedback.h"
@@ -41,6 +42,11 @@ struct PageView : PageDisplay {
   virtual void StartGroup(std::string_view group) = 0;  // creates it; new marks join it
   virtual void UseGroup(std::string_view group) = 0;    // new marks join it
   virtual void SelectGroup(std::string_view group) = 0;
+  // Shows several groups selected (for grouping bubbles); the first is the
+  // one SelectGroup would select.
+  virtual void SelectGroups(const std::vector<std::string>& groups) {
+    if (!groups.empty()) SelectGroup(groups.front());
+  }
   virtual void DeleteGroup(std::string_view group) = 0;  // the group and its marks
   virtual void DeleteSelectedMarks() = 0;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ask_to_save.h"
+#include "app/bubble_details.h"
 #include "app/form_save.h"
 #include "app/mark_display.h"
 #include "app/profile_store.h"
@@ -59,7 +60,7 @@ void PrepareWindow(MainWindow& window) {
   window.toolBars.DisableEditTools();
   if (screen.ImgThumbnail1.ThumbCount() > 0) screen.ImgThumbnail1.ClearThumbSelection();
   screen.lvwSettings.SetColumnWidth(1, kBubbleNameWidth);
-  if (screen.lvwSettings.ColumnCount() < 2) screen.lvwSettings.AddColumn("Val", kValWidth);
+  ShapeBubbleColumns(screen.lvwSettings, {{"Val", kValWidth}});
 }
 
 // The window as a run's observer: it draws, it does not log (the run does).

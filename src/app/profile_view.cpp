@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "app/bubble_details.h"
+
 namespace markwise {
 
 void PrepareBubbleList(KeyedList& list) {
   list.Clear();
-  if (list.ColumnCount() == 2) {
-    list.RemoveColumn(2);
+  // The review's and the run's columns go; so do the question columns,
+  // which the profile shown next brings back if it groups its bubbles.
+  if (list.ColumnCount() > 1) {
+    ShapeBubbleColumns(list, {});
     list.SetColumnWidth(1, kBubbleNameColumnWidth);
   }
 }
@@ -43,6 +47,7 @@ void ShowProfileVerariz(MainWindow& window) {
     progress.SetValue(k);
   }
   progress.SetValue(0);
+  ShowProfileBubbleDetails(window);
 }
 
 }  // namespace markwise

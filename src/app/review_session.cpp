@@ -32,9 +32,11 @@ bool SameName(std::string_view a, std::string_view b) {
 
 ReviewMark MarkOf(pugi::xml_node mark) {
   const pugi::xml_attribute shift = mark.attribute("Shift");
+  const pugi::xml_attribute fill = mark.attribute("Fill");
   return {mark.attribute("Name").value(),
           std::string_view(mark.attribute("Checked").value()) == "1",
-          shift ? ParseShift(shift.value()).value_or(Shift{}) : Shift{}};
+          shift ? ParseShift(shift.value()).value_or(Shift{}) : Shift{},
+          fill ? ParseFill(fill.value()) : std::nullopt};
 }
 
 template <typename Visit>

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,8 @@ namespace markwise {
 struct ReviewMark {
   std::string name;
   bool checked = false;
-  Shift shift;  // (0, 0) for a mark the file gives no Shift
+  Shift shift;                             // (0, 0) for a mark the file gives no Shift
+  std::optional<std::int32_t> fillTenths;  // the result's Fill; none in older results
 };
 
 // The result of the form open in review. The bubble list and the page view

@@ -1,13 +1,8 @@
 #include <iostream>
-#include <sstream>
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "engine/formats/answer_export.h"
-#include "engine/formats/csv_text.h"
-#include "engine/formats/xlsx_book.h"
-#include "engine/storage/atomic_file.h"
-#include "engine/storage/folder_listing.h"
+#include "engine/pipeline/answer_export_files.h"
 
 namespace markwise::cli {
 
@@ -35,60 +30,6 @@ constexpr std::string_view kExportHelp =
     "  --long           with CSV, also the table of bubbles\n"
     "  --verbose        also show every status text\n";
 
-std::optional<std::vector<ExportSource>> SourcesOf(const std::string& list,
-                                                   const WorkFolders& folders) {
-  std::vector<ExportSource> sources;
-  std::stringstream words(list);
-  std::string word;
-  while (std::getline(words, word, ',')) {
-    if (EqualsIgnoringCase(word, "ProcessOut")) {
-      sources.push_back({"ProcessOut", folders.ProcessOut, true});
-    } else if (EqualsIgnoringCase(word, "ProcessFinal")) {
-      sources.push_back({"ProcessFinal", folders.ProcessFinal, false});
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (sources.empty()) return std::nullopt;
-  return sources;
-}
-
-// FILE.csv -> FILE-part.csv
-std::string PartPath(const std::string& out, const std::string& part) {
-  std::string safe = part;
-  for (char& c : safe) c = c == '/' ? '_' : c;
-  return out.substr(0, out.size() - 4) + "-" + safe + ".csv";
-}
-
-bool WriteCsv(const std::string& path, const AnswerTable& table) {
-  if (Status written = WriteFileAtomically(path, CsvText(table)); !written) {
-    std::cerr << "markwise-cli export: " << path << " not written: " << written.error() << "\n";
-    return false;
-  }
-  std::cout << path << "\n";
-  return true;
-}
-
-bool WriteCsvFiles(const std::string& out, const ExportBook& book, bool longTables) {
-  const bool single = book.answers.size() == 1;
-  bool ok = true;
-  for (const AnswerTable& table : book.answers) {
-    ok = WriteCsv(single ? out : PartPath(out, table.name), table) && ok;
-  }
-  for (const AnswerTable& table : book.items) {
-    ok = WriteCsv(PartPath(out, single ? "items" : table.name), table) && ok;
-  }
-  if (longTables) {
-    for (const AnswerTable& table : book.bubbles) {
-      ok = WriteCsv(PartPath(out, single ? "long"
-                                         : table.name.substr(0, table.name.size() - 8) + "-long"),
-                    table) &&
-           ok;
-    }
-  }
-  return ok;
-}
-
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& words, SettingsStore& settings) {
@@ -104,8 +45,7 @@ int ExportCommand(const std::vector<std::string>& words, SettingsStore& settings
     return 0;
   }
   const auto out = args->Value("out");
-  const std::string extension = out ? UpperAscii(ExtensionOf(*out)) : "";
-  if (!out || (extension != "CSV" && extension != "XLSX") || !args->Positionals().empty()) {
+  if (!out || !ExportFormatOf(*out) || !args->Positionals().empty()) {
     std::cerr << "markwise-cli export: give --out FILE.csv or --out FILE.xlsx (see --help)\n";
     return 2;
   }
@@ -114,35 +54,25 @@ int ExportCommand(const std::vector<std::string>& words, SettingsStore& settings
     std::cerr << "markwise-cli export: " << error << "\n";
     return 1;
   }
-  const auto sources =
-      SourcesOf(args->Value("from").value_or("ProcessOut,ProcessFinal"), session->folders);
-  if (!sources) {
+  const auto from = ExportFoldersOf(args->Value("from").value_or("ProcessOut,ProcessFinal"));
+  if (!from) {
     std::cerr << "markwise-cli export: --from takes ProcessOut, ProcessFinal or both\n";
     return 2;
   }
-  const bool xlsx = extension == "XLSX";
-  ExportRequest request;
-  request.sources = *sources;
-  request.profilesFolder = session->folders.Profiles;
-  request.profile = args->Value("profile");
-  request.fillThreshold = session->settings.FillThreshold;
-  request.unsureBand = session->settings.UnsureBand;
-  request.bubbleRows = xlsx || args->Has("long");
-  const ExportBook book = BuildExport(request);
-  for (const std::string& note : book.notes) session->processLog->Write(note, false);
-  if (xlsx) {
-    std::vector<AnswerTable> sheets = book.answers;
-    sheets.insert(sheets.end(), book.items.begin(), book.items.end());
-    sheets.insert(sheets.end(), book.bubbles.begin(), book.bubbles.end());
-    if (Status written = WriteXlsxBook(*out, sheets); !written) {
-      std::cerr << "markwise-cli export: " << *out << " not written: " << written.error() << "\n";
-      return 1;
-    }
-    std::cout << *out << "\n";
-  } else if (!WriteCsvFiles(*out, book, args->Has("long"))) {
-    return 1;
+  ExportChoices choices;
+  choices.from = *from;
+  choices.profile = args->Value("profile");
+  choices.out = *out;
+  choices.longTable = args->Has("long");
+  const ExportOutcome outcome = ExportAnswers(choices, session->folders, session->settings);
+  for (const std::string& note : outcome.notes) session->processLog->Write(note, false);
+  for (const std::string& path : outcome.written) std::cout << path << "\n";
+  for (const std::string& failure : outcome.failures) {
+    std::cerr << "markwise-cli export: " << failure << "\n";
   }
-  session->processLog->Write("Exported " + std::to_string(book.pages) + " pages to " + *out, false);
+  if (!outcome.Succeeded()) return 1;
+  session->processLog->Write("Exported " + std::to_string(outcome.pages) + " pages to " + *out,
+                             false);
   return 0;
 }
 

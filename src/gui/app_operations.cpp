@@ -1,18 +1,24 @@
 #include "gui/app_operations.h"
 
+#include "app/bubble_details.h"
 #include "app/bubble_editor.h"
 #include "app/bubble_list_events.h"
+#include "app/export_command.h"
 #include "app/form_review.h"
 #include "app/main_commands.h"
 #include "app/profile_selector.h"
 #include "app/profile_store.h"
 #include "app/profile_strip.h"
+#include "app/question_grouping.h"
 #include "app/review_list.h"
 #include "gui/about_box.h"
+#include "gui/export_dialog_widget.h"
+#include "gui/question_dialog_widget.h"
 #include "gui/settings_dialog_widget.h"
 #include "gui/window_layout.h"
 
 #include <QTimer>
+#include <memory>
 
 namespace markwise {
 
@@ -29,6 +35,30 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
     AboutBox about(window.MsgBox(), &window);
     about.exec();
   };
+  // The choices of the last export, proposed by the next.
+  auto lastExport = std::make_shared<std::optional<ExportDialogChoices>>();
+  events.exportMenu = [&window, &app, lastExport] {
+    QtExportDialog dialog(&window);
+    OnExportCommand(app, dialog, *lastExport);
+  };
+  events.exportAvailable = [&app] { return !app.state.RunGoing; };
+  events.questionCommand = [&window, &app](const std::string& command) {
+    if (command == "GroupQuestion") {
+      QtQuestionDialog dialog(&window);
+      OnGroupAsQuestion(app, dialog);
+    } else if (command == "Ungroup") {
+      OnUngroup(app);
+    } else if (command == "RenameQuestion") {
+      OnRenameQuestion(app);
+    } else if (command == "ProposeQuestions") {
+      OnProposeQuestions(app);
+    }
+  };
+  events.questionsAvailable = [&app] { return ProfileEditable(app) && !app.state.RunGoing; };
+  events.marksChosen = [&app](const std::vector<std::string>& groups) {
+    OnMarksChosen(app, groups);
+  };
+  events.markToolTip = [&app](const std::string& group) { return BubbleToolTip(app, group); };
 
   events.mainToolbarButton = [&window, &app](const std::string& key) {
     OnMainToolbarButton(app, key);

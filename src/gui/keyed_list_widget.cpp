@@ -188,6 +188,41 @@ void KeyedListWidget::SetLabelEditing(LabelEditing mode) {
                       : QAbstractItemView::NoEditTriggers);
 }
 
+std::vector<std::string> KeyedListWidget::SelectedKeys() const {
+  std::vector<std::string> keys;
+  const QTreeWidgetItem* current = currentItem();
+  if (current != nullptr && current->isSelected()) keys.push_back(KeyOf(current));
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = topLevelItem(i);
+    if (item->isSelected() && item != current) keys.push_back(KeyOf(item));
+  }
+  return keys;
+}
+
+void KeyedListWidget::SelectItems(const std::vector<std::string>& keys) {
+  OwnChange own(ownChanges_);
+  clearSelection();
+  bool first = true;
+  for (const std::string& key : keys) {
+    QTreeWidgetItem* item = ItemOf(key);
+    if (item == nullptr) continue;
+    if (first) {
+      setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+      first = false;
+    }
+    item->setSelected(true);
+  }
+}
+
+void KeyedListWidget::AllowSeveralSelected() {
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+std::string KeyedListWidget::ColumnHeader(int column) const {
+  if (column < 1 || column > columnCount()) return {};
+  return ToStdString(headerItem()->text(column - 1));
+}
+
 void KeyedListWidget::AddColumn(std::string_view header, int width) {
   const int column = columnCount();
   setColumnCount(column + 1);

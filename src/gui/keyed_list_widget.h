@@ -33,12 +33,15 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
 
   void SelectItem(std::string_view key) override;
   std::string SelectedKey() const override;
+  std::vector<std::string> SelectedKeys() const override;
+  void SelectItems(const std::vector<std::string>& keys) override;
   void EnsureVisible(std::string_view key) override;
 
   void SetLabelEditing(LabelEditing mode) override;
 
   int ColumnCount() const override { return columnCount(); }
   void AddColumn(std::string_view header, int width) override;
+  std::string ColumnHeader(int column) const override;
   void RemoveColumn(int column) override;
   void SetColumnWidth(int column, int width) override;
 
@@ -54,6 +57,9 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
   std::function<void(const std::string& key, bool checked)> onItemCheck;  // the operator's click
   std::function<void(const std::string& key, const std::string& text)> onItemEdited;
   std::function<void(const std::string& key)> onMouseOver;  // empty key: over no item
+
+  // Ctrl and Shift clicks select several items (the bubble list, for grouping).
+  void AllowSeveralSelected();
 
   LabelEditing Editing() const { return editing_; }
   QTreeWidgetItem* ItemOf(std::string_view key) const;

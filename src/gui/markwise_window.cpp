@@ -106,13 +106,19 @@ void MarkwiseWindow::AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key
 
 void MarkwiseWindow::AttachCommandMenus() {
   if (!fileMenu_->isEmpty()) return;
+  BuildProfileMenu();
   ToolBarWidget& bar = *mainToolbar_;
   AddCommand(fileMenu_, bar, "New", "&New profile…", QKeySequence::New);
   AddCommand(fileMenu_, bar, "Save", "&Save profile", QKeySequence::Save);
   AddCommand(fileMenu_, bar, "Delete", "&Delete profile…", {});
   fileMenu_->addSeparator();
   QAction* exportAction = fileMenu_->addAction("&Export…");
-  exportAction->setEnabled(false);
+  exportAction->setObjectName("mnuExport");
+  connect(exportAction, &QAction::triggered, this, [this] { Call(events.exportMenu); });
+  // Not while a run goes; the menu is the only way to the command.
+  connect(fileMenu_, &QMenu::aboutToShow, this, [this, exportAction] {
+    exportAction->setEnabled(!events.exportAvailable || events.exportAvailable());
+  });
   fileMenu_->addSeparator();
   QAction* quit = fileMenu_->addAction("&Quit", QKeySequence::Quit);
   connect(quit, &QAction::triggered, this, [this] { close(); });
@@ -136,6 +142,33 @@ void MarkwiseWindow::AttachCommandMenus() {
   connect(next, &QAction::triggered, this, [this] { Call(events.mainToolbarButton, "NextForm"); });
   QAction* exception = reviewMenu_->addAction("Next e&xception", QKeySequence(Qt::Key_F3));
   exception->setEnabled(false);
+}
+
+// Grouping the open profile's bubbles into questions: a menu after File, and
+// the same entries on the bubble list's right click.
+void MarkwiseWindow::BuildProfileMenu() {
+  profileMenu_ = new QMenu("&Profile", this);
+  profileMenu_->setObjectName("mnuProfile");
+  menuBar()->insertMenu(viewMenu_->menuAction(), profileMenu_);
+  const auto add = [this](const char* command, const QString& text, const QKeySequence& keys) {
+    QAction* action = profileMenu_->addAction(text, keys);
+    action->setObjectName(command);
+    connect(action, &QAction::triggered, this,
+            [this, command] { Call(events.questionCommand, std::string(command)); });
+  };
+  add("GroupQuestion", "&Group as question…", QKeySequence(Qt::CTRL | Qt::Key_G));
+  add("Ungroup", "&Ungroup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+  add("RenameQuestion", "&Rename question…", {});
+  profileMenu_->addSeparator();
+  add("ProposeQuestions", "&Propose questions", {});
+  connect(profileMenu_, &QMenu::aboutToShow, this, [this] {
+    const bool available = !events.questionsAvailable || events.questionsAvailable();
+    for (QAction* action : profileMenu_->actions()) action->setEnabled(available);
+  });
+  lvwSettings_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvwSettings_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    profileMenu_->exec(lvwSettings_->viewport()->mapToGlobal(at));
+  });
 }
 
 void MarkwiseWindow::ShowWorkFolder(const std::string& path) {
@@ -196,6 +229,7 @@ QWidget* MarkwiseWindow::BuildRightColumn() {
   cfgToolBar_ = new ToolBarWidget("CfgToolBar", fraConfig_);
   lvwSettings_ = new KeyedListWidget("lvwSettings", false, fraConfig_);
   lvwSettings_->AddColumn("OMR Name", 1600);
+  lvwSettings_->AllowSeveralSelected();  // bubbles are chosen together for a question
   // Bubble names are shown whole; a narrow column scrolls sideways.
   lvwSettings_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   layout->addWidget(cfgToolBar_);
@@ -228,6 +262,12 @@ void MarkwiseWindow::ConnectControls() {
   pageView_->onMarkMoved = [this](const MarkMovedEvent& moved) { Call(events.markMoved, moved); };
   pageView_->onMarkClicked = [this](const std::string& group) { Call(events.markClicked, group); };
   pageView_->onSpace = [this] { Call(events.toggleKey); };
+  pageView_->onMarksChosen = [this](const std::vector<std::string>& groups) {
+    Call(events.marksChosen, groups);
+  };
+  pageView_->toolTipOf = [this](const std::string& group) {
+    return events.markToolTip ? events.markToolTip(group) : std::string();
+  };
   auto* space = new QShortcut(QKeySequence(Qt::Key_Space), lvwSettings_);
   space->setContext(Qt::WidgetShortcut);
   connect(space, &QShortcut::activated, this, [this] { Call(events.toggleKey); });

@@ -72,6 +72,7 @@ class MarkwiseWindow final : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildProfileMenu();
   void AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key, const QString& text,
                   const QKeySequence& shortcut);
   QWidget* BuildLeftColumn();
@@ -94,6 +95,7 @@ class MarkwiseWindow final : public QMainWindow {
   QMenu* viewMenu_ = nullptr;
   QMenu* runMenu_ = nullptr;
   QMenu* reviewMenu_ = nullptr;
+  QMenu* profileMenu_ = nullptr;
   QAction* settingsAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
   MessageBoxPrompt prompt_{this};

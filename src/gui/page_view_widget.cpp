@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +73,7 @@ void PageViewWidget::ShowImage(QImage image) {
   groups_.clear();
   currentGroup_.clear();
   selectedGroup_.clear();
+  chosen_.clear();
   drag_ = {};
   UpdateScrollRanges();
   ScrollTo(0, 0);
@@ -217,7 +219,19 @@ void PageViewWidget::UseGroup(std::string_view group) {
 
 void PageViewWidget::SelectGroup(std::string_view group) {
   selectedGroup_ = group;
+  chosen_.clear();
   viewport()->update();
+}
+
+void PageViewWidget::SelectGroups(const std::vector<std::string>& groups) {
+  chosen_.clear();
+  if (groups.size() > 1) chosen_.insert(groups.begin(), groups.end());
+  selectedGroup_ = groups.empty() ? std::string() : groups.front();
+  viewport()->update();
+}
+
+std::vector<std::string> PageViewWidget::ChosenGroups() const {
+  return {chosen_.begin(), chosen_.end()};
 }
 
 void PageViewWidget::DeleteGroup(std::string_view group) {
@@ -225,6 +239,7 @@ void PageViewWidget::DeleteGroup(std::string_view group) {
   if (const auto found = groups_.find(group); found != groups_.end()) groups_.erase(found);
   if (currentGroup_ == group) currentGroup_.clear();
   if (selectedGroup_ == group) selectedGroup_.clear();
+  if (const auto found = chosen_.find(group); found != chosen_.end()) chosen_.erase(found);
   drag_ = {};
   viewport()->update();
 }
@@ -233,6 +248,7 @@ void PageViewWidget::DeleteSelectedMarks() {
   const std::string selected = selectedGroup_;
   std::erase_if(marks_, [&selected](const Mark& mark) { return mark.group == selected; });
   selectedGroup_.clear();
+  chosen_.clear();
   drag_ = {};
   viewport()->update();
 }
@@ -278,7 +294,7 @@ std::optional<std::size_t> PageViewWidget::MarkAt(QPoint view) const {
 
 // A corner handle of a selected mark; anchor becomes the opposite corner.
 std::optional<std::size_t> PageViewWidget::HandleAt(QPoint view, QPointF& anchor) const {
-  if (selectedGroup_.empty()) return std::nullopt;
+  if (selectedGroup_.empty() || !chosen_.empty()) return std::nullopt;
   for (std::size_t i = marks_.size(); i-- > 0;) {
     if (marks_[i].group != selectedGroup_) continue;
     const QRectF& page = marks_[i].page;
@@ -314,6 +330,16 @@ void PageViewWidget::mousePressEvent(QMouseEvent* event) {
 
 void PageViewWidget::PressToSelect(QMouseEvent* event) {
   const QPoint at = At(event);
+  const bool left = event->button() == Qt::LeftButton;
+  if (left && (event->modifiers() & Qt::ControlModifier) != 0) {
+    if (const auto hit = MarkAt(at)) {
+      ToggleChosen(marks_[*hit].group);
+    } else {
+      drag_.gesture = Gesture::Band;
+      drag_.adding = true;
+    }
+    return;
+  }
   QPointF anchor;
   if (const auto handle = HandleAt(at, anchor); handle && event->button() == Qt::LeftButton) {
     drag_.gesture = Gesture::Resize;
@@ -325,10 +351,14 @@ void PageViewWidget::PressToSelect(QMouseEvent* event) {
   const auto hit = MarkAt(at);
   if (!hit) {
     selectedGroup_.clear();
+    chosen_.clear();
+    // A frame dragged from empty page chooses the marks it takes in.
+    if (left) drag_.gesture = Gesture::Band;
     return;
   }
   const Mark mark = marks_[*hit];
   selectedGroup_ = mark.group;
+  chosen_.clear();
   if (event->button() == Qt::LeftButton) {
     drag_.gesture = Gesture::Move;
     drag_.mark = *hit;
@@ -351,7 +381,7 @@ void PageViewWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PageViewWidget::MoveDrag(QPoint view) {
-  if (drag_.gesture == Gesture::Draw) return;
+  if (drag_.gesture == Gesture::Draw || drag_.gesture == Gesture::Band) return;
   if (drag_.mark >= marks_.size()) return;
   if (!drag_.changed && (view - drag_.start).manhattanLength() <= kDragThreshold) return;
   drag_.changed = true;
@@ -400,7 +430,8 @@ void PageViewWidget::keyPressEvent(QKeyEvent* event) {
 
 bool PageViewWidget::CancelGesture() {
   if (drag_.gesture == Gesture::None) return false;
-  if (drag_.gesture != Gesture::Draw && drag_.mark < marks_.size()) {
+  if ((drag_.gesture == Gesture::Move || drag_.gesture == Gesture::Resize) &&
+      drag_.mark < marks_.size()) {
     marks_[drag_.mark].page = drag_.original;
   }
   drag_ = {};
@@ -408,8 +439,70 @@ bool PageViewWidget::CancelGesture() {
   return true;
 }
 
+void PageViewWidget::ToggleChosen(const std::string& group) {
+  if (chosen_.empty() && !selectedGroup_.empty()) chosen_.insert(selectedGroup_);
+  if (const auto found = chosen_.find(group); found != chosen_.end()) {
+    chosen_.erase(found);
+  } else {
+    chosen_.insert(group);
+  }
+  selectedGroup_ = chosen_.contains(group) ? group
+                   : chosen_.empty()       ? std::string()
+                                           : *chosen_.begin();
+  ReportChosen();
+}
+
+void PageViewWidget::FinishBand(QPoint view, bool adding) {
+  const QRect band = QRect(drag_.start, view).normalized();
+  if (band.width() < kDragThreshold && band.height() < kDragThreshold) return;  // a click
+  if (!adding) chosen_.clear();
+  if (adding && chosen_.empty() && !selectedGroup_.empty()) chosen_.insert(selectedGroup_);
+  std::string first;
+  for (const Mark& mark : marks_) {
+    if (!band.contains(ViewFromPage(mark.page).center())) continue;
+    chosen_.insert(mark.group);
+    if (first.empty()) first = mark.group;
+  }
+  selectedGroup_ = !first.empty() ? first : chosen_.empty() ? std::string() : *chosen_.begin();
+  ReportChosen();
+}
+
+// The app hears the chosen marks in drawing order; a single one is a plain selection.
+void PageViewWidget::ReportChosen() {
+  std::vector<std::string> groups;
+  std::set<std::string, std::less<>> seen;
+  for (const Mark& mark : marks_) {
+    if (chosen_.contains(mark.group) && seen.insert(mark.group).second) {
+      groups.push_back(mark.group);
+    }
+  }
+  if (chosen_.size() < 2) chosen_.clear();
+  viewport()->update();
+  if (onMarksChosen) onMarksChosen(groups);
+}
+
+bool PageViewWidget::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip || !toolTipOf) {
+    return QAbstractScrollArea::viewportEvent(event);
+  }
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto hit = MarkAt(help->pos() - Origin());
+  const std::string text = hit ? toolTipOf(marks_[*hit].group) : std::string();
+  if (text.empty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
+  }
+  return true;
+}
+
 void PageViewWidget::FinishDrag(QPoint view) {
   const Drag done = drag_;
+  if (done.gesture == Gesture::Band) {
+    FinishBand(view, done.adding);
+    drag_ = {};
+    return;
+  }
   drag_ = {};
   if (done.gesture == Gesture::Draw) {
     QRect square = DrawnSquare(done.start, view);
@@ -529,6 +622,14 @@ void PageViewWidget::PaintMarks(QPainter& painter) const {
     painter.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
+  if (!chosen_.empty()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    for (const Mark& mark : marks_) {
+      if (chosen_.contains(mark.group)) painter.drawRect(ViewFromPage(mark.page));
+    }
+    return;
+  }
   if (selectedGroup_.empty()) return;
   for (const Mark& mark : marks_) {
     if (mark.group != selectedGroup_) continue;
@@ -543,6 +644,12 @@ void PageViewWidget::PaintMarks(QPainter& painter) const {
 }
 
 void PageViewWidget::PaintDrag(QPainter& painter) const {
+  if (drag_.gesture == Gesture::Band) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(drag_.start, dragPoint_).normalized());
+    return;
+  }
   if (drag_.gesture != Gesture::Draw) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(QColor(200, 0, 40), 1, Qt::DashLine));

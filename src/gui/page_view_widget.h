@@ -52,6 +52,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void StartGroup(std::string_view group) override;
   void UseGroup(std::string_view group) override;
   void SelectGroup(std::string_view group) override;
+  void SelectGroups(const std::vector<std::string>& groups) override;
   void DeleteGroup(std::string_view group) override;
   void DeleteSelectedMarks() override;
 
@@ -66,6 +67,11 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::function<void(const std::string& group)> onMarkClicked;
   // The space bar on the view.
   std::function<void()> onSpace;
+  // Marks chosen with Ctrl+click or a frame dragged from empty page (Ctrl
+  // adds to the choice), by group in drawing order; empty: none.
+  std::function<void(const std::vector<std::string>& groups)> onMarksChosen;
+  // The tool tip of a mark the mouse rests on; empty shows none.
+  std::function<std::string(const std::string& group)> toolTipOf;
 
   // Ends a drag in progress without reporting it; false when there was none.
   bool CancelGesture();
@@ -80,6 +86,8 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   MarkTool Tool() const { return tool_; }
   std::string CurrentGroup() const { return currentGroup_; }
   std::string SelectedGroup() const { return selectedGroup_; }
+  // The groups shown chosen together (none, or more than one).
+  std::vector<std::string> ChosenGroups() const;
   bool HasGroup(std::string_view group) const;
   // The marks of a group in view pixels from the visible corner, and their styles.
   std::vector<QRect> MarksOf(std::string_view group) const;
@@ -94,6 +102,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -103,7 +112,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
     QRectF page;  // page pixels
     int style = 3;
   };
-  enum class Gesture { None, Draw, Move, Resize };
+  enum class Gesture { None, Draw, Move, Resize, Band };
   struct Drag {
     Gesture gesture = Gesture::None;
     QPoint start;    // view pixels
@@ -113,6 +122,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
     int button = kLeftButton;
     bool shift = false;
     bool changed = false;
+    bool adding = false;  // a band with Ctrl: adds to the chosen marks
   };
 
   double Scale() const { return zoom_ / 100.0; }
@@ -131,6 +141,9 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void MoveDrag(QPoint view);
   static QRect DrawnSquare(QPoint start, QPoint end);
   void FinishDrag(QPoint view);
+  void ToggleChosen(const std::string& group);
+  void FinishBand(QPoint view, bool adding);
+  void ReportChosen();
   void Report(const Mark& mark, int button, bool shift) const;
   void UpdateCursor(QPoint view);
 
@@ -152,6 +165,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::set<std::string, std::less<>> groups_;
   std::string currentGroup_;
   std::string selectedGroup_;
+  std::set<std::string, std::less<>> chosen_;  // several marks chosen for grouping
   Drag drag_;
   QPoint dragPoint_;
 };

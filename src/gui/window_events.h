@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/mark_events.h"
 
@@ -45,10 +46,20 @@ struct WindowEvents {
   std::function<void(const std::string& group)> markClicked;
   // Space on the page view or the bubble list: ToggleMark in review.
   std::function<void()> toggleKey;
+  // Marks chosen together on the page, by group: OnMarksChosen.
+  std::function<void(const std::vector<std::string>& groups)> marksChosen;
+  // The tool tip of a bubble's mark: BubbleToolTip.
+  std::function<std::string(const std::string& group)> markToolTip;
 
   // Menus.
   std::function<void()> settingsMenu;
   std::function<void()> aboutMenu;
+  std::function<void()> exportMenu;       // OnExportCommand
+  std::function<bool()> exportAvailable;  // asked as the File menu opens
+  // The Profile menu (also the bubble list's context menu), by command:
+  // "GroupQuestion", "Ungroup", "RenameQuestion", "ProposeQuestions".
+  std::function<void(const std::string& command)> questionCommand;
+  std::function<bool()> questionsAvailable;  // asked as the menu opens
 
   // Closing the window (close box, Escape, the system): false keeps it open.
   // The app asks about unsaved forms and profiles here.

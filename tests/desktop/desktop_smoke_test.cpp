@@ -8,14 +8,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -40,6 +43,7 @@
 #include "engine/storage/folder_listing.h"
 #include "formgen/form_generator.h"
 #include "gui/app_operations.h"
+#include "gui/export_dialog_widget.h"
 #include "gui/markwise_window.h"
 
 namespace markwise {
@@ -256,6 +260,68 @@ TEST_F(DesktopSmoke, OpensAProfileAndAReviewedForm) {
   OnReviewItemSelected(app, app.screen.lvwReview.ItemKey(1));
   EXPECT_EQ(app.screen.lvwSettings.ItemCount(), 200);
   ExpectAPage(Shot(window, "desktop-review.png"));
+}
+
+QAction* MenuEntry(MarkwiseWindow& window, const char* name) {
+  return window.findChild<QAction*>(name);
+}
+
+// Grouping on the page and an export from the File menu, through the real
+// controls and dialogs.
+TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app(window.screen(), settings, clock);
+  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
+  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.resize(1600, 1000);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  OnThumbnailClick(app, 1);
+
+  // Proposed, then two bubbles chosen with Ctrl+click and grouped anew.
+  QAction* propose = MenuEntry(window, "ProposeQuestions");
+  ASSERT_NE(propose, nullptr);
+  propose->trigger();
+  ASSERT_FALSE(app.current.questions.empty());
+  EXPECT_TRUE(app.state.ProfileDirty);
+  PageViewWidget& page = window.ImgEdit1();
+  for (const char* group : {"1", "2"}) {
+    const QRect mark = page.MarksOf(group).at(0);
+    QTest::mouseClick(page.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      mark.center() + page.Origin());
+  }
+  EXPECT_EQ(app.screen.lvwSettings.SelectedKeys(), (std::vector<std::string>{"OMR1", "OMR2"}));
+  QTimer::singleShot(100, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialog->accept();
+    }
+  });
+  MenuEntry(window, "GroupQuestion")->trigger();
+  const std::vector<Question>& questions = app.current.questions;
+  EXPECT_TRUE(std::any_of(questions.begin(), questions.end(), [](const Question& question) {
+    return question.bubbles == std::vector<std::size_t>{1, 2};
+  }));
+  ExpectAPage(Shot(window, "desktop-questions.png"));
+  OnMainToolbarButton(app, "Save");
+
+  OnMainToolbarButton(app, "Process");
+  OnMainToolbarButton(app, "Review");
+  OnReviewItemSelected(app, app.screen.lvwReview.ItemKey(1));
+  EXPECT_EQ(window.lvwSettings().ColumnHeader(3), "Fill");
+  ExpectAPage(Shot(window, "desktop-review-fill.png"));
+
+  const std::string out = (root / "answers.csv").string();
+  QTimer::singleShot(100, [&out] {
+    auto* dialog = dynamic_cast<ExportDialogWidget*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->OutField().setText(QString::fromStdString(out));
+    dialog->grab().save("desktop-export-dialog.png");
+    dialog->accept();
+  });
+  MenuEntry(window, "mnuExport")->trigger();
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(window.StatusBar1().PanelText("Message"), QString("Exported 3 pages to answers.csv"));
 }
 
 // With each page shown during the run, a page is still decoded only once: the

@@ -133,6 +133,34 @@ TEST_F(CurrentProfileTest, SavingAfterRemovalsRenumbersTheBubbles) {
   EXPECT_EQ(loaded->Count, 3);
 }
 
+// The grouping travels with its bubbles through removals, and a question
+// whose bubbles are all gone is not stored.
+TEST_F(CurrentProfileTest, SavingKeepsTheQuestionsOnTheirRenumberedBubbles) {
+  CurrentProfile profile;
+  Create(profile, {{10, 900, 14}, {20, 900, 14}, {30, 900, 14}, {40, 900, 14}, {50, 900, 14}});
+  Open(profile, profile.ProfileFilePath);
+  profile.questions = {{"Q1", QuestionKind::kOne, "", {1, 2, 4}, {"A", "B", "C"}},
+                       {"Q2", QuestionKind::kMany, "", {3}, {"X"}},
+                       {"D", QuestionKind::kDigit, "ID", {5}, {"0"}}};
+  profile.bubbles[2].InUse = false;
+  profile.bubbles[3].InUse = false;
+  ASSERT_TRUE(SaveProfile(profile, true).ok());
+  Expected<Profile> loaded = ReadProfileFile(profile.ProfileFilePath);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  const std::vector<Question> expected = {{"Q1", QuestionKind::kOne, "", {0, 1}, {"A", "C"}},
+                                          {"D", QuestionKind::kDigit, "ID", {2}, {"0"}}};
+  EXPECT_EQ(loaded->questions, expected);
+
+  // Opened again, the editor sees the saved grouping by its own indices;
+  // ungrouped, the file loses every trace of it.
+  CurrentProfile reopened;
+  Open(reopened, profile.ProfileFilePath);
+  EXPECT_EQ(reopened.questions[0].bubbles, (std::vector<std::size_t>{1, 2}));
+  reopened.questions.clear();
+  ASSERT_TRUE(SaveProfile(reopened, true).ok());
+  EXPECT_EQ(Contents(reopened.ProfileFilePath).find("Question"), std::string::npos);
+}
+
 TEST_F(CurrentProfileTest, SavingNeverChangesTheProfileHeader) {
   // Edited by hand: odd values, another order, a name that is not the file's.
   const std::string path = Write(

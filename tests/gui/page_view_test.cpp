@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <vector>
 
 #include "engine/analysis/numeric.h"
@@ -438,6 +439,55 @@ class PageViewTest : public QObject {
   }
 
   // Filled marks tint the page; empty ones leave their inside as it was.
+  // Bubbles are chosen together for a question: a frame dragged from empty
+  // page takes the marks whose centres it holds, Ctrl+click adds or drops one.
+  void aFrameAndCtrlClicksChooseSeveralMarks() {
+    Shown shown;
+    Show(shown);
+    PageViewWidget& view = shown.view;
+    view.SelectTool(MarkTool::UnmarkedCircle);
+    for (int k = 1; k <= 3; ++k) {
+      view.StartGroup(std::to_string(k));
+      view.DrawMark(50 * k, 60, 20, 20);
+    }
+    view.SelectTool(MarkTool::Select);
+    std::vector<std::vector<std::string>> chosen;
+    view.onMarksChosen = [&chosen](const std::vector<std::string>& groups) {
+      chosen.push_back(groups);
+    };
+    Drag(view.viewport(), QPoint(40, 40), QPoint(125, 100));
+    QCOMPARE(chosen.back(), (std::vector<std::string>{"1", "2"}));
+    QCOMPARE(view.ChosenGroups(), (std::vector<std::string>{"1", "2"}));
+    QCOMPARE(view.MarksOf("1").front(), QRect(50, 60, 20, 20));  // nothing moved
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(160, 70));
+    QCOMPARE(chosen.back(), (std::vector<std::string>{"1", "2", "3"}));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(60, 70));
+    QCOMPARE(chosen.back(), (std::vector<std::string>{"2", "3"}));
+    QVERIFY(shown.marks.empty());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(110, 70));
+    QVERIFY(view.ChosenGroups().empty());
+    QCOMPARE(view.SelectedGroup(), std::string("2"));
+  }
+
+  void aMarkUnderTheMouseShowsTheToolTipTheAppGives() {
+    Shown shown;
+    Show(shown);
+    PageViewWidget& view = shown.view;
+    view.StartGroup("7");
+    view.DrawMark(50, 60, 20, 20);
+    view.toolTipOf = [](const std::string& group) { return "Q3 B — fill 63.5 % " + group; };
+    QHelpEvent over(QEvent::ToolTip, QPoint(60, 70) + view.Origin(),
+                    view.viewport()->mapToGlobal(QPoint(60, 70)));
+    QApplication::sendEvent(view.viewport(), &over);
+    QCOMPARE(QToolTip::text(), QString("Q3 B — fill 63.5 % 7"));
+    QHelpEvent off(QEvent::ToolTip, QPoint(300, 250),
+                   view.viewport()->mapToGlobal(QPoint(300, 250)));
+    QApplication::sendEvent(view.viewport(), &off);
+    QTRY_VERIFY(!QToolTip::isVisible());
+  }
+
   void markedAndUnmarkedStylesLookDifferent() {
     Shown shown;
     Show(shown);

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/formats/profile_questions.h"
+
 namespace markwise {
 
 namespace {
@@ -33,6 +35,30 @@ std::int16_t Renumber(pugi::xml_node omrs) {
                                                        : static_cast<std::int16_t>(id);
 }
 
+// The questions with their bubbles as positions among the live bubbles, as
+// the saved file numbers them; a question left without live bubbles goes.
+std::vector<Question> SavedQuestions(const CurrentProfile& profile) {
+  std::vector<std::size_t> position(profile.bubbles.size(), 0);
+  std::size_t live = 0;
+  for (std::size_t i = 1; i < profile.bubbles.size(); ++i) {
+    if (profile.bubbles[i].InUse) position[i] = live++;
+  }
+  std::vector<Question> saved;
+  for (const Question& question : profile.questions) {
+    Question kept = question;
+    kept.bubbles.clear();
+    kept.labels.clear();
+    for (std::size_t k = 0; k < question.bubbles.size(); ++k) {
+      const std::size_t i = question.bubbles[k];
+      if (i < 1 || i >= profile.bubbles.size() || !profile.bubbles[i].InUse) continue;
+      kept.bubbles.push_back(position[i]);
+      kept.labels.push_back(k < question.labels.size() ? question.labels[k] : "");
+    }
+    if (!kept.bubbles.empty()) saved.push_back(std::move(kept));
+  }
+  return saved;
+}
+
 }  // namespace
 
 pugi::xml_node ProfileElement(const CurrentProfile& profile) {
@@ -45,6 +71,7 @@ void ClearBubbles(CurrentProfile& profile) {
   profile.BubbleCount = 0;
   profile.CurrentBubble = 0;
   profile.ProfileDirty = false;
+  profile.questions.clear();
 }
 
 void StartProfileDocument(CurrentProfile& profile, std::int32_t dpiX, std::int32_t dpiY) {
@@ -85,6 +112,12 @@ Status LoadProfileDocument(CurrentProfile& profile) {
   profile.SourceImagePath = content->Image;
   ClearBubbles(profile);
   profile.BubbleCount = content->Count;
+  // The profile store logs what the reading ignores when it loads the set.
+  std::vector<std::string> notes;
+  profile.questions = QuestionsOf(*content, notes);
+  for (Question& question : profile.questions) {
+    for (std::size_t& bubble : question.bubbles) ++bubble;
+  }
   return Status::Ok();
 }
 
@@ -122,6 +155,12 @@ Status SaveProfile(CurrentProfile& profile, bool active) {
   SetActive(root, active);
   ReplaceOmrs(root, parsed.first_child());
   profile.BubbleCount = Renumber(root.last_child());
+  const std::vector<Question> questions = SavedQuestions(profile);
+  if (questions.empty()) {
+    while (pugi::xml_node old = root.child("Questions")) root.remove_child(old);
+  } else {
+    SetQuestions(profile.document, questions);
+  }
   Status written = WriteCurrentProfile(profile);
   if (written) profile.ProfileDirty = false;
   return written;

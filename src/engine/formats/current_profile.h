@@ -24,12 +24,16 @@ struct CurrentProfile {
   std::int16_t BubbleCount = 0;                                // live bubbles (InUse)
   std::int16_t CurrentBubble = 0;                              // selected in the editor
   bool ProfileDirty = false;
+  // The grouping being edited; each question's bubbles are indices of
+  // `bubbles` (from 1). Bubbles no longer InUse are left out when saving.
+  std::vector<Question> questions;
 };
 
 // The profile element, or an empty handle when no document is open.
 pugi::xml_node ProfileElement(const CurrentProfile& profile);
 
-// Empties the bubble list: no bubbles, none selected, nothing unsaved.
+// Empties the bubble list: no bubbles, none selected, no questions, nothing
+// unsaved.
 void ClearBubbles(CurrentProfile& profile);
 
 // Starts the document of a new profile: root Markwise with Profile =
@@ -46,7 +50,8 @@ Status WriteCurrentProfile(const CurrentProfile& profile);
 
 // Opens the profile file at ProfileFilePath: on success the document is
 // replaced, SourceImagePath is its Image, BubbleCount its Count, the bubble
-// list is empty (ReadStoredBubbles fills it) and nothing is unsaved. A file that cannot be read
+// list is empty (ReadStoredBubbles fills it), the questions are the file's
+// (for bubble k the k-th stored) and nothing is unsaved. A file that cannot be read
 // leaves the profile as it was and gives the reason.
 Status LoadProfileDocument(CurrentProfile& profile);
 
@@ -61,10 +66,11 @@ Expected<std::vector<StoredBubble>> ReadStoredBubbles(const CurrentProfile& prof
 void TakeStoredBubbles(CurrentProfile& profile, const std::vector<StoredBubble>& stored);
 
 // Writes the open profile: Active from `active`, a new OMRs element from the
-// live bubbles (renumbered 1, 2, 3 ...) in place of the old one, the file
-// replaced whole. Profile, Image, DPI_X and DPI_Y stay as they are. Sets
-// BubbleCount to the number of bubbles written, and clears ProfileDirty once
-// the file is written; a failed write leaves the old file and ProfileDirty.
+// live bubbles (renumbered 1, 2, 3 ...) in place of the old one, the
+// questions' Question and Label attributes on them and a Questions element
+// after it (none when no question has a live bubble), the file replaced whole. Profile, Image,
+// DPI_X and DPI_Y stay as they are. Sets BubbleCount to the number of bubbles written, and clears
+// ProfileDirty once the file is written; a failed write leaves the old file and ProfileDirty.
 Status SaveProfile(CurrentProfile& profile, bool active);
 
 }  // namespace markwise

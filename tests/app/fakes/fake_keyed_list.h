@@ -37,6 +37,7 @@ class FakeKeyedList final : public KeyedList, public Recorder {
   std::vector<FakeListItem> items;
   std::vector<FakeColumn> columns;
   std::string selectedKey;
+  std::vector<std::string> selectedKeys;  // a multiple selection, selectedKey first
   std::string lastEnsuredVisible;
   LabelEditing labelEditing = LabelEditing::Automatic;
   std::string toolTip;
@@ -70,6 +71,7 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     Record("Clear");
     items.clear();
     selectedKey.clear();
+    selectedKeys.clear();
   }
   bool AddItem(int position, std::string_view key, std::string_view text) override {
     Record("AddItem(" + std::to_string(position) + ", " + std::string(key) + ", " +
@@ -131,9 +133,30 @@ class FakeKeyedList final : public KeyedList, public Recorder {
   }
   void SelectItem(std::string_view key) override {
     Record("SelectItem(" + std::string(key) + ")");
-    if (Find(key) != nullptr) selectedKey = key;
+    if (Find(key) != nullptr) {
+      selectedKey = key;
+      selectedKeys = {selectedKey};
+    }
   }
   std::string SelectedKey() const override { return selectedKey; }
+  std::vector<std::string> SelectedKeys() const override {
+    std::vector<std::string> keys;
+    for (const std::string& key : selectedKeys) {
+      if (Find(key) != nullptr) keys.push_back(key);
+    }
+    if (keys.empty() && !selectedKey.empty()) keys.push_back(selectedKey);
+    return keys;
+  }
+  void SelectItems(const std::vector<std::string>& keys) override {
+    std::string shown;
+    for (const std::string& key : keys) shown += (shown.empty() ? "" : ",") + key;
+    Record("SelectItems(" + shown + ")");
+    selectedKeys.clear();
+    for (const std::string& key : keys) {
+      if (Find(key) != nullptr) selectedKeys.push_back(key);
+    }
+    selectedKey = selectedKeys.empty() ? "" : selectedKeys.front();
+  }
   void EnsureVisible(std::string_view key) override {
     Record("EnsureVisible(" + std::string(key) + ")");
     lastEnsuredVisible = key;
@@ -143,6 +166,10 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     labelEditing = mode;
   }
   int ColumnCount() const override { return static_cast<int>(columns.size()); }
+  std::string ColumnHeader(int column) const override {
+    if (column < 1 || column > ColumnCount()) return {};
+    return columns[static_cast<std::size_t>(column - 1)].header;
+  }
   void AddColumn(std::string_view header, int width) override {
     Record("AddColumn(" + std::string(header) + ", " + std::to_string(width) + ")");
     columns.push_back(FakeColumn{std::string(header), width});

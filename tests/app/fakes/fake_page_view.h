@@ -65,6 +65,7 @@ class FakePageView final : public PageView, public Recorder {
   MarkTool tool = MarkTool::Select;
   std::string currentGroup;
   std::string selectedGroup;
+  std::vector<std::string> selectedGroups;
   std::map<std::string, std::vector<FakeMark>> groups;
   int renders = 0;
 
@@ -137,6 +138,14 @@ class FakePageView final : public PageView, public Recorder {
   void SelectGroup(std::string_view group) override {
     Record("SelectGroup(" + std::string(group) + ")");
     selectedGroup = group;
+    selectedGroups = {selectedGroup};
+  }
+  void SelectGroups(const std::vector<std::string>& chosen) override {
+    std::string shown;
+    for (const std::string& group : chosen) shown += (shown.empty() ? "" : ",") + group;
+    Record("SelectGroups(" + shown + ")");
+    selectedGroups = chosen;
+    selectedGroup = chosen.empty() ? "" : chosen.front();
   }
   void DeleteGroup(std::string_view group) override {
     Record("DeleteGroup(" + std::string(group) + ")");
