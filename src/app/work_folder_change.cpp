@@ -106,7 +106,9 @@ FolderChange ChangeWorkFolder(MainWindow& window, SettingsStore& store, const st
   window.profileLog.Write("Working folder left for [" + folder + "]", false);
   TakeFolder(window, store, folder);
   StartAfresh(window);
-  window.profileLog.Write("Working folder: [" + folder + "], before [" + before + "]", true);
+  window.profileLog.Write("Working folder: [" + folder + "], before [" + before + "]", false);
+  window.screen.StatusBar1.SetPanelText("Message",
+                                        "Now working in \"" + ShortFolderName(folder) + "\"");
   if (showFolder) showFolder(folder);
   return FolderChange::Taken;
 }

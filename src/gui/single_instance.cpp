@@ -24,7 +24,7 @@ QString LockFolder() {
   // Without XDG_RUNTIME_DIR Qt would make up a folder and warn on the terminal,
   // which a second copy must not do.
   if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
   }
   return QDir::tempPath();

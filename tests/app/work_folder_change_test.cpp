@@ -80,7 +80,8 @@ TEST_F(WorkFolderChangeTest, TheNewFolderIsTakenAtOnceAsAFreshStartWouldTakeIt) 
   EXPECT_FALSE(fake.chkActive.enabled);
   EXPECT_FALSE(fake.MainToolbar.Usable("Save"));
   EXPECT_TRUE(fake.transcript.Contains("ImgEdit1.ClearView"));
-  EXPECT_TRUE(LoggedContaining("Working folder: [" + next + "]"));
+  EXPECT_TRUE(Logged("Working folder: [" + next + "], before [" + old + "]"));
+  EXPECT_EQ(fake.StatusBar1.Panel("Message"), "Now working in \"Forms\"");
   EXPECT_NE(ReadBytes(WorkFoldersOf(old).Log + "MarkwiseVerariz-Profile-20260314.Log")
                 .find("Working folder left for [" + next + "]"),
             std::string::npos);
