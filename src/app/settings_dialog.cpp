@@ -138,8 +138,10 @@ void SettingsDialog::OnSave() {
   controls_.CloseDialog();
 }
 
-// A folder whose sub-folders cannot be made is not taken; the message box
-// has told the operator why, and the previous folder is written back.
+// Another folder chosen from the open window is left for the window, which
+// first asks about unsaved work. Otherwise a folder whose sub-folders cannot
+// be made is not taken; the message box tells the operator why, and the
+// previous folder is written back.
 void SettingsDialog::SaveWorkDir() {
   folderToTake_.reset();
   const std::string chosen = controls_.ShownFolder();

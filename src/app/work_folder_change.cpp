@@ -22,9 +22,9 @@ bool AskAboutUnsavedWork(MainWindow& window) {
 }
 
 void TakeFolder(MainWindow& window, SettingsStore& store, const std::string& folder) {
-  // Nothing holds the old folder any more: no operation is under way.
+  // No operation is under way (a hold refuses the change), so the old folder's
+  // lock is let go with nothing waiting on it; the next hold takes the new one.
   window.folderLock.reset();
-  window.folderHolds = 0;
   window.settings.WorkDir = folder;
   store.WriteSetting(kSettingsSection, "WorkDir", folder);
   window.folders = WorkFoldersOf(folder);
