@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/storage/folder_listing.h"
+
 namespace markwise {
 
 bool AskToSave(UnsavedWork work, WindowState& state, Prompt& prompt,
@@ -9,8 +11,11 @@ bool AskToSave(UnsavedWork work, WindowState& state, Prompt& prompt,
   const bool profile = work == UnsavedWork::Profile;
   bool& dirty = profile ? state.ProfileDirty : state.FormDirty;
   if (!dirty) return true;
-  const std::string text = profile ? "Save changes to Profile <" + state.ProfileFilePath + ">?"
-                                   : "Save changes to Form <" + state.ReviewFileName + ">?";
+  // The profile by its name and the form by its result file's name, as the
+  // strip and the review list show them.
+  const std::string text =
+      profile ? "Save changes to Profile \"" + BaseNameOf(state.ProfileFilePath) + "\"?"
+              : "Save changes to Form \"" + FileNameOf(state.ReviewFileName) + "\"?";
   switch (prompt.Ask(text, "", PromptButtons::YesNoCancel)) {
     case PromptAnswer::Yes:
       if (!save()) return false;

@@ -11,7 +11,7 @@ enum class UnsavedWork { Profile, Form };
 
 // Guards a command against losing the open profile's or form's unsaved
 // changes. When that work is dirty it asks "Save changes to Profile
-// <{ProfileFilePath}>?" or "Save changes to Form <{ReviewFileName}>?" with Yes,
+// "{profile name}"?" or "Save changes to Form "{ReviewFileName}"?" with Yes,
 // No and Cancel. Yes runs save (true when the changes reached the file); No
 // drops the changes by clearing the dirty flag. True: the command goes on; false:
 // it stops - on Cancel, and when the save failed, so that nothing is lost.

@@ -18,6 +18,7 @@
 #include "engine/analysis/mark_reading.h"
 #include "engine/analysis/page_turn.h"
 #include "engine/formats/result_marks.h"
+#include "engine/pipeline/box_text.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 #include "engine/storage/file_moves.h"
@@ -190,8 +191,8 @@ bool SelectFormProfile(MainWindow& window) {
   const std::string profile = review.session.ProfileName();
   if (!window.screen.cboProfiles.SelectText(profile)) {
     const PromptAnswer answer = window.screen.MsgBox.Ask(
-        "The profile " + profile +
-            " no longer exists. Re-evaluate?\r\nSelecting Yes will move the image to ProcessIn "
+        "The profile \"" + profile +
+            "\" no longer exists. Re-evaluate?\r\nSelecting Yes will move the image to ProcessIn "
             "Dir...",
         "", PromptButtons::YesNo);
     if (answer == PromptAnswer::Yes) ReturnFormToInput(window);
@@ -297,7 +298,7 @@ void ReleaseForm(FormReview& review) {
 
 void ReportReviewProblem(MainWindow& window, std::string_view text) {
   window.processLog.Write(text, true);
-  window.screen.MsgBox.Ask(text, "", PromptButtons::Ok);
+  window.screen.MsgBox.Ask(BoxText(text, window.settings.WorkDir), "", PromptButtons::Ok);
 }
 
 const Profile* ReviewedProfile(const MainWindow& window) {

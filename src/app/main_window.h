@@ -33,8 +33,9 @@ struct LoadedPage {
 // The operations are free functions taking the window (profile store, process
 // run, review, editor), so each can be read and tested on its own.
 struct MainWindow {
-  // The folder paths and the two logs are fixed from the working folder the
-  // program started with; a folder chosen later takes effect at the next start.
+  // The folder paths and the two logs follow the working folder: the one the
+  // program started with, then one taken from the settings dialog
+  // (ChangeWorkFolder).
   MainWindow(Screen& screenControls, AppSettings& appSettings, const Clock& clock);
 
   MainWindow(const MainWindow&) = delete;

@@ -14,10 +14,10 @@ namespace markwise {
 // An empty save counts as a save that failed, so a "Yes" without one keeps the
 // changes and does not start the run.
 struct ProcessRunHooks {
-  // "Yes" at "Save changes to Profile <...>?": saves the open profile; true
+  // "Yes" at "Save changes to Profile "..."?": saves the open profile; true
   // once the changes are in its file.
   std::function<bool()> saveProfile;
-  // "Yes" at "Save changes to Form <...>?": saves the form under review.
+  // "Yes" at "Save changes to Form "..."?": saves the form under review.
   std::function<bool()> saveReviewedForm;
   // Called after every result file the run writes, with its path and content:
   // the review reloads it as the document of its open form.

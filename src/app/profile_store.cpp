@@ -12,6 +12,7 @@
 #include "app/work_folder_hold.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/formats/profile_file.h"
+#include "engine/pipeline/box_text.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/profile_creation.h"
 #include "engine/storage/folder_listing.h"
@@ -303,14 +304,15 @@ bool SaveProfile(MainWindow& window) {
     // It would be passed over by every run; saved inactive it keeps its place.
     const std::string reason = "a profile without bubbles cannot be active";
     ReportFailure(window, "Profile not saved: " + profileName + ": " + reason,
-                  "Profile " + profile.ProfileFilePath + " could not be saved: " + reason +
+                  "Profile \"" + profileName + "\" could not be saved: " + reason +
                       ". Add bubbles or clear Profile Active.");
     return false;
   }
   const Status saved = SaveProfile(profile, window.state.ProfileActive);
   if (!saved) {
     ReportFailure(window, "Profile not saved: " + profileName + ": " + saved.error(),
-                  "Profile " + profile.ProfileFilePath + " could not be saved: " + saved.error());
+                  "Profile \"" + profileName +
+                      "\" could not be saved: " + BoxText(saved.error(), window.settings.WorkDir));
     return false;
   }
   window.profileLog.Write("Saved Profile: " + profileName, true);
@@ -342,7 +344,8 @@ bool DeleteProfile(MainWindow& window) {
   const std::string profileName = BaseNameOf(path);
   if (const Status deleted = DeleteProfileFile(path); !deleted) {
     ReportFailure(window, "Profile not deleted: " + profileName + ": " + deleted.error(),
-                  "Profile " + path + " could not be deleted: " + deleted.error());
+                  "Profile \"" + profileName + "\" could not be deleted: " +
+                      BoxText(deleted.error(), window.settings.WorkDir));
     return false;
   }
   window.profileLog.Write("Deleted Profile: " + profileName, true);

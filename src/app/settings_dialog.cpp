@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-#include "engine/pipeline/work_folder_setup.h"
 #include "engine/storage/work_folders.h"
 
 namespace markwise {
@@ -28,9 +29,32 @@ std::string ProposedWorkDir() {
   return folder + "Markwise";
 }
 
+bool SameFolder(std::string_view a, std::string_view b) {
+  const auto trimmed = [](std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    return path;
+  };
+  return trimmed(a) == trimmed(b);
+}
+
+Status MakeChosenWorkFolder(std::string_view folder) {
+  namespace fs = std::filesystem;
+  if (folder.empty()) return Status::Failure("No working folder is set.");
+  std::error_code error;
+  // A name typed into the path field is a folder the operator wants made.
+  if (!fs::is_directory(fs::path(folder), error)) {
+    error.clear();
+    if (!fs::create_directory(fs::path(folder), error) || error) {
+      if (!error) error = std::make_error_code(std::errc::file_exists);
+      return Status::Failure(error.message());
+    }
+  }
+  return MakeWorkFolders(folder);
+}
+
 SettingsDialog::SettingsDialog(SettingsDialogControls& controls, AppSettings& settings,
-                               SettingsStore& store, Prompt& prompt)
-    : controls_(controls), settings_(settings), store_(store), prompt_(prompt) {}
+                               SettingsStore& store, Prompt& prompt, FolderTaking taking)
+    : controls_(controls), settings_(settings), store_(store), prompt_(prompt), taking_(taking) {}
 
 void SettingsDialog::Load() {
   controls_.SetDirInfo(kDirInfo);
@@ -110,12 +134,30 @@ void SettingsDialog::OnSave() {
   Write("ProcessSingle", settings_.ProcessSingle ? "1" : "0");
   settings_.DisplayDuringProcess = controls_.DisplayDuringProcessTicked();
   Write("DisplayDuringProcess", settings_.DisplayDuringProcess ? "1" : "0");
-  // A folder whose sub-folders cannot be made is not taken; the message box
-  // has told the operator why, and the previous folder is written back.
-  const std::string chosen = controls_.ShownFolder();
-  if (!chosen.empty() && CreateWorkFolders(chosen, prompt_)) settings_.WorkDir = chosen;
-  if (!settings_.WorkDir.empty()) Write("WorkDir", settings_.WorkDir);
+  SaveWorkDir();
   controls_.CloseDialog();
+}
+
+// Another folder chosen from the open window is left for the window, which
+// first asks about unsaved work. Otherwise a folder whose sub-folders cannot
+// be made is not taken; the message box tells the operator why, and the
+// previous folder is written back.
+void SettingsDialog::SaveWorkDir() {
+  folderToTake_.reset();
+  const std::string chosen = controls_.ShownFolder();
+  if (taking_ == FolderTaking::ByWindow && !chosen.empty() && !settings_.WorkDir.empty() &&
+      !SameFolder(chosen, settings_.WorkDir)) {
+    folderToTake_ = chosen;
+    return;
+  }
+  if (!chosen.empty()) {
+    if (const Status made = MakeChosenWorkFolder(chosen); made) {
+      settings_.WorkDir = chosen;
+    } else {
+      prompt_.Ask(made.error(), kWorkFolderTitle, PromptButtons::Ok);
+    }
+  }
+  if (!settings_.WorkDir.empty()) Write("WorkDir", settings_.WorkDir);
 }
 
 // A store that holds nothing, or nothing readable, means automatic: keeping

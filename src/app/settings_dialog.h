@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/analysis/expected.h"
 #include "engine/analysis/ink_threshold.h"
 #include "engine/pipeline/operator_feedback.h"
 #include "engine/storage/settings.h"
@@ -78,6 +80,21 @@ struct SettingsDialogControls {
   virtual ~SettingsDialogControls() = default;
 };
 
+// Who takes a working folder chosen in the dialog: the dialog itself (at
+// start-up, before there is a window), or the open window after the dialog has
+// closed, since the window has unsaved work to ask about and a folder to let go.
+enum class FolderTaking { InDialog, ByWindow };
+
+// True when the two paths name the same folder, however their separators end.
+bool SameFolder(std::string_view a, std::string_view b);
+
+// The title of the message boxes about the working folder.
+inline constexpr std::string_view kWorkFolderTitle = "Working Directory";
+
+// A working folder chosen in the dialog: made itself when missing (one level,
+// its parent must exist), then its sub-folders; the system's reason when not.
+Status MakeChosenWorkFolder(std::string_view folder);
+
 // What the settings dialog does with the settings: what it loads into its
 // controls and in which order it writes them back. The store is written at
 // load already when no working folder is set yet, or no bubble size. The ink
@@ -86,7 +103,7 @@ struct SettingsDialogControls {
 class SettingsDialog {
  public:
   SettingsDialog(SettingsDialogControls& controls, AppSettings& settings, SettingsStore& store,
-                 Prompt& prompt);
+                 Prompt& prompt, FolderTaking taking = FolderTaking::InDialog);
 
   void Load();
   void OnBubbleSizeChanged();  // HScroll1 moved
@@ -97,11 +114,16 @@ class SettingsDialog {
 
   int CurrentBubbleSize() const { return currentSize_; }
 
+  // With FolderTaking::ByWindow: the other working folder chosen at "&Save",
+  // left for the window to take; the store still names the folder in use.
+  const std::optional<std::string>& FolderToTake() const { return folderToTake_; }
+
  private:
   void LoadWorkDir();
   void LoadBubbleSize();
   void LoadThreshold();
   void SaveInkThreshold();
+  void SaveWorkDir();
   void DrawPreview();
   void Write(std::string_view name, std::string_view text);
 
@@ -109,6 +131,8 @@ class SettingsDialog {
   AppSettings& settings_;
   SettingsStore& store_;
   Prompt& prompt_;
+  FolderTaking taking_;
+  std::optional<std::string> folderToTake_;
   PreviewGeometry geometry_;
   int currentSize_ = kDefaultVerariZize;
 };

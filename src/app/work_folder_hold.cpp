@@ -1,12 +1,15 @@
 #include "app/work_folder_hold.h"
 
+#include "engine/pipeline/box_text.h"
+
 namespace markwise {
 
 WorkFolderHold::WorkFolderHold(MainWindow& window) : window_(window) {
   if (window_.folderHolds == 0) {
     Expected<FolderLock> lock = FolderLock::Take(window_.settings.WorkDir, "markwise");
     if (!lock) {
-      window_.screen.MsgBox.Ask(lock.error(), "", PromptButtons::Ok);
+      window_.screen.MsgBox.Ask(BoxText(lock.error(), window_.settings.WorkDir), "",
+                                PromptButtons::Ok);
       return;
     }
     window_.folderLock.emplace(std::move(*lock));

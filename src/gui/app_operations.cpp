@@ -11,6 +11,7 @@
 #include "app/profile_strip.h"
 #include "app/question_grouping.h"
 #include "app/review_list.h"
+#include "app/work_folder_change.h"
 #include "gui/about_box.h"
 #include "gui/export_dialog_widget.h"
 #include "gui/question_dialog_widget.h"
@@ -25,11 +26,13 @@ namespace markwise {
 AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppSettings& settings,
                                    SettingsStore& store) {
   WindowEvents& events = window.events;
-  // The dialog's changes reach `settings` at once; the window's folders keep
-  // their start-up values until the next start.
-  events.settingsMenu = [&window, &settings, &store] {
-    SettingsDialogWidget dialog(settings, store, &window);
-    dialog.exec();
+  // The dialog's changes reach `settings` at once; another working folder is
+  // taken by the window once the dialog has closed.
+  events.settingsMenu = [&window, &app, &settings, &store] {
+    SettingsDialogWidget dialog(settings, store, &window, FolderTaking::ByWindow);
+    if (dialog.exec() != QDialog::Accepted || !dialog.FolderToTake()) return;
+    ChangeWorkFolder(app, store, *dialog.FolderToTake(),
+                     [&window](const std::string& folder) { window.ShowWorkFolder(folder); });
   };
   events.aboutMenu = [&window] {
     AboutBox about(window.MsgBox(), &window);

@@ -19,15 +19,29 @@
 namespace markwise {
 
 int RunDesktop(QApplication& application) {
-  const SingleInstance instance;
+  IniSettingsStore store;
+  SingleInstance instance(
+      SingleInstance::DefaultLockPath(QString::fromStdString(store.FilePath())));
   if (!instance.Acquired()) {
+    // The running copy comes to the front; only when it does not answer is
+    // the operator told why no window opens.
+    if (instance.AskRunningToRaise()) return 0;
     MessageBoxPrompt busy;
     busy.Ask("Markwise is already running.", "", PromptButtons::Ok);
     return 0;
   }
+  // Before the window exists (the first start's settings dialog) the dialog
+  // is what comes to the front.
+  QWidget* shown = nullptr;
+  instance.onRaise = [&shown] {
+    if (shown != nullptr) {
+      RaiseWindow(*shown);
+    } else if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+      RaiseWindow(*modal);
+    }
+  };
   application.setWindowIcon(QIcon(ProgramPicture(64)));
 
-  IniSettingsStore store;
   AppSettings settings;
   MessageBoxPrompt startPrompt;
   const bool ready = StartUpSettings(settings, store, startPrompt, [&settings, &store] {
@@ -37,6 +51,7 @@ int RunDesktop(QApplication& application) {
   if (!ready) return 0;
 
   MarkwiseWindow window;
+  shown = &window;
   const SystemClock clock;
   MainWindow app(window.screen(), settings, clock);
   const AppOperations operations = ConnectAppOperations(window, app, settings, store);

@@ -53,8 +53,8 @@ QString ExistingFolder(QString folder) {
 }  // namespace
 
 SettingsDialogWidget::SettingsDialogWidget(AppSettings& settings, SettingsStore& store,
-                                           QWidget* parent)
-    : QDialog(parent), logic_(*this, settings, store, prompt_) {
+                                           QWidget* parent, FolderTaking taking)
+    : QDialog(parent), logic_(*this, settings, store, prompt_, taking) {
   setObjectName("frmSettings");
   setWindowTitle("Configuration Settings");
   setModal(true);

@@ -29,7 +29,8 @@ class CirclePreview;
 // is its window. Load runs when the dialog is made; exec() shows it modally.
 class SettingsDialogWidget final : public QDialog, public SettingsDialogControls {
  public:
-  SettingsDialogWidget(AppSettings& settings, SettingsStore& store, QWidget* parent = nullptr);
+  SettingsDialogWidget(AppSettings& settings, SettingsStore& store, QWidget* parent = nullptr,
+                       FolderTaking taking = FolderTaking::InDialog);
   ~SettingsDialogWidget() override;
 
   // SettingsDialogControls
@@ -59,6 +60,8 @@ class SettingsDialogWidget final : public QDialog, public SettingsDialogControls
 
   // True when the dialog closed with OK and its folder was taken.
   bool Saved() const { return saved_; }
+  // Another working folder chosen with OK, for the window to take.
+  const std::optional<std::string>& FolderToTake() const { return logic_.FolderToTake(); }
 
   QLineEdit& txtWorkDir() const { return *txtWorkDir_; }
   QPushButton& cmdBrowse() const { return *cmdBrowse_; }

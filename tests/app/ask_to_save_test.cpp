@@ -59,10 +59,9 @@ TEST_P(AskToSaveAnswer, AsksOnceAndActsOnTheAnswer) {
   EXPECT_EQ(AskToSave(c.work, state, prompt, save), c.goesOn);
 
   ASSERT_EQ(prompt.asked.size(), 1u);
-  EXPECT_EQ(prompt.asked[0].text,
-            c.work == UnsavedWork::Profile
-                ? "Save changes to Profile </home/op/OMR/Profiles/Survey A.bsp>?"
-                : "Save changes to Form <page7.xml>?");
+  EXPECT_EQ(prompt.asked[0].text, c.work == UnsavedWork::Profile
+                                      ? "Save changes to Profile \"Survey A\"?"
+                                      : "Save changes to Form \"page7.xml\"?");
   EXPECT_EQ(prompt.asked[0].title, "");
   EXPECT_EQ(prompt.asked[0].buttons, PromptButtons::YesNoCancel);
   EXPECT_EQ(saves, c.saved ? 1 : 0);

@@ -51,9 +51,9 @@ TEST(FakePrompt, QuestionsTakeScriptedAnswersAndOkBoxesDoNot) {
   EXPECT_EQ(prompt.Ask("Delete Profile /p/a.bsp", "", PromptButtons::YesNo), PromptAnswer::No);
   EXPECT_EQ(prompt.Ask("No Profiles to match images against!", "", PromptButtons::Ok),
             PromptAnswer::Ok);
-  EXPECT_EQ(prompt.Ask("Save changes to Form <a.xml>?", "", PromptButtons::YesNoCancel),
+  EXPECT_EQ(prompt.Ask("Save changes to Form \"a.xml\"?", "", PromptButtons::YesNoCancel),
             PromptAnswer::Yes);
-  EXPECT_EQ(prompt.LastText(), "Save changes to Form <a.xml>?");
+  EXPECT_EQ(prompt.LastText(), "Save changes to Form \"a.xml\"?");
   EXPECT_EQ(prompt.asked.size(), 3u);
 }
 

@@ -112,7 +112,7 @@ TEST_F(FinishFormTest, ASaveThatCannotBeWrittenIsReportedAndTheFormStaysDirty) {
   std::filesystem::rename(moved, window.folders.ProcessOut);
 
   ASSERT_EQ(fake.MsgBox.asked.size(), 1u);
-  EXPECT_THAT(fake.MsgBox.LastText(), HasSubstr("[a.xml] could not be saved"));
+  EXPECT_THAT(fake.MsgBox.LastText(), HasSubstr("\"a.xml\" could not be saved"));
   EXPECT_THAT(ProcessLog().back(), HasSubstr("[a.xml] could not be saved"));
   EXPECT_TRUE(window.state.FormDirty);
   EXPECT_FALSE(fake.lvwReview.ItemChecked("a"));
@@ -188,7 +188,7 @@ TEST_F(FinishFormTest, AcceptingWithCorrectionsAsksFirst) {
   fake.MsgBox.Answer(PromptAnswer::Yes);
   OnAcceptFormCommand(window);
   EXPECT_THAT(fake.MsgBox.Texts(),
-              ElementsAre("Save changes to Form <a.xml>?", "Save changes to Form <a.xml>?"));
+              ElementsAre("Save changes to Form \"a.xml\"?", "Save changes to Form \"a.xml\"?"));
   EXPECT_THAT(ReadBytes(Final("a.xml")), HasSubstr("Reviewed=\"1\""));
   // Saved first, ticked and counted, then accepted and uncounted again.
   EXPECT_EQ(window.review.ReviewedCount, 1);
@@ -243,11 +243,19 @@ TEST_P(FileInTheWay, NothingMovesAndTheOperatorIsToldWhichFile) {
   }
   EXPECT_EQ(Files(), before);
   ASSERT_EQ(fake.MsgBox.asked.size(), 1u);
-  const std::string text = fake.MsgBox.LastText();
-  EXPECT_THAT(text, HasSubstr(std::string("<") + c.file + ">"));
-  EXPECT_THAT(text, HasSubstr(c.accept ? "was not accepted" : "was not rejected"));
+  // The box names the file and the folder by their short names in quotes; the
+  // log line keeps the full folder path.
+  const std::string folder = c.accept ? "ProcessFinal" : "ProcessReject";
+  const std::string tail = " already holds a file named ";
+  EXPECT_EQ(fake.MsgBox.LastText(), std::string("Form \"b.tif\" was not ") +
+                                        (c.accept ? "accepted" : "rejected") +
+                                        " and stays in ProcessOut: the folder \"" + folder + "\"" +
+                                        tail + "\"" + c.file + "\".");
   ASSERT_EQ(ProcessLog().size(), 1u);
-  EXPECT_EQ(ProcessLog()[0], text);
+  EXPECT_EQ(ProcessLog()[0], std::string("Form [b.tif] was not ") +
+                                 (c.accept ? "accepted" : "rejected") +
+                                 " and stays in ProcessOut: the folder <" + destination + ">" +
+                                 tail + "<" + c.file + ">.");
   EXPECT_EQ(window.review.ReviewedCount, 1);
   ExpectStaysOpen("b");
 }
@@ -276,7 +284,8 @@ TEST_F(FinishFormTest, AnImageThatVanishedAfterOpeningKeepsTheResultFileInPlace)
   const auto before = Files();
   OnRejectFormCommand(window);
   EXPECT_EQ(Files(), before);
-  EXPECT_THAT(fake.MsgBox.LastText(), HasSubstr("the image <c.tif> is no longer in the folder"));
+  EXPECT_THAT(fake.MsgBox.LastText(),
+              HasSubstr("the image \"c.tif\" is no longer in the folder \"ProcessOut\"."));
   EXPECT_EQ(ProcessLog().size(), 1u);
   ExpectStaysOpen("c");
 }

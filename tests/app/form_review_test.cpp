@@ -418,7 +418,7 @@ TEST_F(FormReviewTest, CancelAtTheSavePromptKeepsTheFormShownAndDirty) {
   fake.MsgBox.Answer(PromptAnswer::Cancel);
   const std::string before = ReadBytes(Out("a.xml"));
   OpenFormForReview(window, "b");
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form <a.xml>?"));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form \"a.xml\"?"));
   EXPECT_EQ(window.state.ReviewFileName, "a.xml");
   EXPECT_EQ(fake.ImgEdit1.shownFile, Out("a.tif"));
   EXPECT_TRUE(window.state.FormDirty);
@@ -530,7 +530,7 @@ class MissingProfileTest : public FormReviewTest {
     EnterReview();
   }
   static constexpr const char* kQuestion =
-      "The profile Gone no longer exists. Re-evaluate?\r\nSelecting Yes will move the image to "
+      "The profile \"Gone\" no longer exists. Re-evaluate?\r\nSelecting Yes will move the image to "
       "ProcessIn Dir...";
 };
 

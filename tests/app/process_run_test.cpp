@@ -567,9 +567,8 @@ TEST_P(ProcessRunSavePrompt, AsksFirstAndRunsOnlyWhenNothingIsLost) {
   const RunSummary summary = Run();
 
   ASSERT_FALSE(fake.MsgBox.asked.empty());
-  EXPECT_EQ(fake.MsgBox.asked[0].text,
-            profile ? "Save changes to Profile <" + folders().Profiles + "Survey.bsp>?"
-                    : std::string("Save changes to Form <scan3.xml>?"));
+  EXPECT_EQ(fake.MsgBox.asked[0].text, profile ? "Save changes to Profile \"Survey\"?"
+                                               : "Save changes to Form \"scan3.xml\"?");
   EXPECT_EQ(fake.MsgBox.asked[0].buttons, PromptButtons::YesNoCancel);
   EXPECT_EQ(summary.outcome, c.runs ? RunOutcome::Finished : RunOutcome::NotStarted);
   EXPECT_EQ(saves, c.saves);
@@ -622,8 +621,8 @@ TEST_F(ProcessRunTest, BothPromptsComeProfileFirst) {
   window->state.ReviewFileName = "scan3.xml";
   fake.MsgBox.Answer(PromptAnswer::No).Answer(PromptAnswer::Cancel);
   EXPECT_EQ(Run().outcome, RunOutcome::NotStarted);
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Profile </w/Profiles/Survey.bsp>?",
-                                               "Save changes to Form <scan3.xml>?"));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Profile \"Survey\"?",
+                                               "Save changes to Form \"scan3.xml\"?"));
   EXPECT_FALSE(window->state.ProfileDirty);
   EXPECT_TRUE(window->state.FormDirty);
 }

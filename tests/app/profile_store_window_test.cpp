@@ -13,6 +13,7 @@
 #include "app/profile_window.h"
 #include "engine/analysis/numeric.h"
 #include "engine/formats/profile_file.h"
+#include "engine/storage/folder_listing.h"
 #include "engine/tiff_structure.h"
 
 namespace markwise {
@@ -349,7 +350,7 @@ TEST_P(ActiveTickedAlone, AsksOnLeavingAndYesWritesTheTick) {
   GetParam().leave(Window());
 
   ASSERT_FALSE(fake.MsgBox.asked.empty());
-  EXPECT_EQ(fake.MsgBox.asked[0].text, "Save changes to Profile <" + path + ">?");
+  EXPECT_EQ(fake.MsgBox.asked[0].text, "Save changes to Profile \"" + BaseNameOf(path) + "\"?");
   EXPECT_EQ(fake.MsgBox.asked[0].buttons, PromptButtons::YesNoCancel);
   EXPECT_EQ(ActiveIn(path), "1");
   EXPECT_FALSE(Window().state.ProfileDirty);

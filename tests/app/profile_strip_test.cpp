@@ -9,6 +9,7 @@
 #include "app/profile_store.h"
 #include "app/profile_window.h"
 #include "decode/page_admin.h"
+#include "engine/storage/folder_listing.h"
 #include "engine/tiff_structure.h"
 
 namespace markwise {
@@ -179,7 +180,8 @@ TEST_F(ProfileStrip, CancelAtTheUnsavedChangesPromptLeavesEverythingAsItWas) {
   Click(3);
 
   EXPECT_THAT(fake.transcript.Lines(),
-              ElementsAre("MsgBox.Ask(YesNoCancel: Save changes to Profile <" + path + ">?)"));
+              ElementsAre("MsgBox.Ask(YesNoCancel: Save changes to Profile \"" + BaseNameOf(path) +
+                          "\"?)"));
   EXPECT_EQ(Window().state.ProfileFilePath, path);
   EXPECT_EQ(Window().SelectedProfileNumber, 1);
   EXPECT_THAT(fake.ImgThumbnail1.selected, ElementsAre(1));

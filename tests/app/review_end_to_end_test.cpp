@@ -170,7 +170,7 @@ TEST_F(ReviewEndToEnd, ProcessedPagesAreReviewedToTheEnd) {
   Toggle(9);
   fake.MsgBox.Answer(PromptAnswer::Yes);
   OnAcceptFormCommand(window);
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form <one.xml>?"));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form \"one.xml\"?"));
   EXPECT_EQ(MarkStates(LoadedRoot(Final("one.xml"))).at("Q3B"), "0");
   EXPECT_TRUE(std::filesystem::exists(Final("one.tif")));
   EXPECT_TRUE(std::filesystem::exists(Final("one.xml")));

@@ -82,7 +82,7 @@ TEST_F(ReviewModeTest, CancelAtTheProfilePromptKeepsTheModeAndTheButtonUnpressed
   fake.MsgBox.Answer(PromptAnswer::Cancel);
   bool saved = false;
   Click([&] { return saved = true; });
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Profile </w/Profiles/Exam.bsp>?"));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Profile \"Exam\"?"));
   EXPECT_FALSE(saved);
   EXPECT_FALSE(window.state.ReviewMode);
   EXPECT_FALSE(fake.MainToolbar.Button("Review").pressed);
@@ -108,7 +108,7 @@ TEST_F(ReviewModeTest, CancelAtTheFormPromptStaysInReviewWithTheButtonPressed) {
   ToggleMark(window);
   fake.MsgBox.Answer(PromptAnswer::Cancel);
   Click();
-  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form <a.xml>?"));
+  EXPECT_THAT(fake.MsgBox.Texts(), ElementsAre("Save changes to Form \"a.xml\"?"));
   EXPECT_TRUE(window.state.ReviewMode);
   EXPECT_TRUE(fake.MainToolbar.Button("Review").pressed);
   EXPECT_TRUE(window.state.FormDirty);

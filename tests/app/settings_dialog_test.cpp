@@ -296,6 +296,48 @@ TEST_F(SettingsDialogTest, SaveWithAFolderThatCannotTakeSubFoldersWritesThePrevi
   EXPECT_TRUE(controls.closed);
 }
 
+// A name typed into the path field is a folder the operator wants: it is made
+// with its sub-folders, as long as the folder above it exists.
+TEST_F(SettingsDialogTest, SaveMakesATypedFolderThatDoesNotExistYet) {
+  dialog.Load();
+  controls.folder = (root / "Forms").string();
+  dialog.OnSave();
+  EXPECT_THAT(prompt.asked, IsEmpty());
+  EXPECT_EQ(settings.WorkDir, controls.folder);
+  EXPECT_TRUE(fs::is_directory(root / "Forms" / "ProcessIn"));
+  EXPECT_EQ(store.values["WorkDir"], controls.folder);
+}
+
+// From the open window another folder is the window's to take: the dialog
+// saves the other values, and neither makes the folder nor stores it.
+TEST_F(SettingsDialogTest, OpenedByTheWindowAnotherFolderIsLeftForTheWindow) {
+  SettingsDialog byWindow{controls, settings, store, prompt, FolderTaking::ByWindow};
+  StoreSettled(root.string());
+  byWindow.Load();
+  controls.threshold = 44;
+  controls.folder = (root / "Elsewhere").string();
+  byWindow.OnSave();
+
+  EXPECT_EQ(byWindow.FolderToTake(), (root / "Elsewhere").string());
+  EXPECT_EQ(settings.WorkDir, root.string());
+  EXPECT_EQ(store.values["WorkDir"], root.string());
+  EXPECT_EQ(store.values["FillThreshold"], "44");
+  for (const std::string& write : store.writes) EXPECT_FALSE(write.starts_with("WorkDir"));
+  EXPECT_FALSE(fs::exists(root / "Elsewhere"));
+  EXPECT_TRUE(controls.closed);
+}
+
+TEST_F(SettingsDialogTest, OpenedByTheWindowTheSameFolderIsSavedAsBefore) {
+  SettingsDialog byWindow{controls, settings, store, prompt, FolderTaking::ByWindow};
+  StoreSettled(root.string());
+  byWindow.Load();
+  controls.folder = root.string() + "/";
+  byWindow.OnSave();
+  EXPECT_FALSE(byWindow.FolderToTake());
+  EXPECT_TRUE(fs::is_directory(root / "Log"));
+  EXPECT_EQ(store.writes.back().rfind("WorkDir=", 0), 0u);
+}
+
 TEST_F(SettingsDialogTest, FailedWritesStillSetTheValuesInMemory) {
   StoreSettled(root.string());
   dialog.Load();

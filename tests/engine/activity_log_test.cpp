@@ -120,6 +120,22 @@ TEST_F(ActivityLogTest, LinesEitherSideOfMidnightLandInTwoFiles) {
   EXPECT_EQ(ReadAll(folder / "MarkwiseVerariz-Process-20270101.Log"), "12:00:01 AM after\r\n");
 }
 
+// Another working folder taken while the program runs: later lines go to its
+// Log folder, and a failure there is said afresh.
+TEST_F(ActivityLogTest, MovedLinesGoToTheOtherFolder) {
+  clock.now = {2026, 12, 5, 9, 5, 7};
+  ActivityLog log(LogKind::Profile, (folder / "gone").string() + "/", clock, MessagePanel(&status));
+  log.Write("lost", false);
+  fs::create_directories(folder / "next");
+  log.MoveTo((folder / "next").string() + "/");
+  log.Write("kept", false);
+  EXPECT_EQ(ReadAll(folder / "next" / "MarkwiseVerariz-Profile-20261205.Log"),
+            "09:05:07 AM kept\r\n");
+  log.MoveTo((folder / "gone").string() + "/");
+  log.Write("lost again", false);
+  EXPECT_EQ(status.texts.size(), 2u);
+}
+
 TEST_F(ActivityLogTest, AnUnwritableLogIsReportedOnceAndNeverStopsTheCaller) {
   ActivityLog log(LogKind::Process, (folder / "gone").string() + "/", clock, MessagePanel(&status));
   log.Write("one", false);

@@ -290,7 +290,7 @@ class DialogsTest : public QObject {
       box->button(QMessageBox::Cancel)->click();
     });
     const PromptAnswer answer =
-        prompt.Ask("Save changes to Profile <x>?", "", PromptButtons::YesNoCancel);
+        prompt.Ask("Save changes to Profile \"x\"?", "", PromptButtons::YesNoCancel);
     QCOMPARE(title, QString("Markwise"));
     QCOMPARE(answer, PromptAnswer::Cancel);
   }

@@ -8,6 +8,7 @@
 #include "decode/page_admin.h"
 #include "engine/formats/profile_file.h"
 #include "engine/pipeline/blank_form_ink.h"
+#include "engine/pipeline/box_text.h"
 #include "engine/pipeline/document_splitting.h"
 #include "engine/pipeline/pdf_blank_form.h"
 #include "engine/storage/folder_listing.h"
@@ -113,7 +114,9 @@ Status CreateProfileFromBlankForm(CurrentProfile& current, const ProfileCreation
   if (Status written = WriteCurrentProfile(current); !written) {
     const std::string reason = "Profile not saved: " + written.error();
     context.feedback.profileLog.Write(reason, true);
-    context.feedback.prompt.Ask(reason, "", PromptButtons::Ok);
+    context.feedback.prompt.Ask(
+        BoxText(reason, fs::path(current.ProfileFilePath).parent_path().string()), "",
+        PromptButtons::Ok);
     return written;
   }
   context.feedback.profileLog.Write(

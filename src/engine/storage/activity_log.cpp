@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace markwise {
 
@@ -41,6 +42,11 @@ ActivityLog::ActivityLog(LogKind kind, std::string logFolder, const Clock& clock
 std::string ActivityLog::PathFor(const LocalTime& time) const {
   return logFolder_ + std::string(NamePiece(kind_)) + std::to_string(time.year) +
          TwoDigits(time.month) + TwoDigits(time.day) + ".Log";
+}
+
+void ActivityLog::MoveTo(std::string logFolder) {
+  logFolder_ = std::move(logFolder);
+  failureShown_ = false;
 }
 
 void ActivityLog::Write(std::string_view message, bool showInStatus) {

@@ -25,6 +25,10 @@ class ActivityLog final : public LogSink {
 
   void Write(std::string_view message, bool showInStatus) override;
 
+  // Lines from now on go to the Log folder of another working folder (which
+  // ends with a separator).
+  void MoveTo(std::string logFolder);
+
   // The file that a line written at `time` goes to.
   std::string PathFor(const LocalTime& time) const;
 
