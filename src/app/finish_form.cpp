@@ -62,10 +62,7 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
                                     FolderName(window.folders.ProcessOut) + ": " + obstacle);
     return false;
   }
-  const std::string key = BaseNameOf(window.state.ReviewFileName);
-  KeyedList& list = window.screen.lvwReview;
-  if (list.ItemChecked(key)) --review.ReviewedCount;
-  list.RemoveItem(key);
+  RemoveReviewItem(window, BaseNameOf(window.state.ReviewFileName));
   window.processLog.Write("Form [" + image + "] " + verb + ".", true);
   ShowReviewedCount(window);
   window.screen.ImgEdit1.ClearView();

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace markwise {
 
@@ -32,6 +33,26 @@ struct KeyedList {
   virtual void SelectItem(std::string_view key) = 0;
   virtual std::string SelectedKey() const = 0;  // empty when nothing is selected
   virtual void EnsureVisible(std::string_view key) = 0;
+  // Several items selected at once, the first of them current (SelectedKey).
+  virtual void SelectItems(const std::vector<std::string>& keys) {
+    if (!keys.empty()) SelectItem(keys.front());
+  }
+
+  // A hidden item keeps its key and its position; the list only does not show it.
+  virtual void SetItemHidden(std::string_view key, bool hidden) {
+    static_cast<void>(key);
+    static_cast<void>(hidden);
+  }
+  virtual bool ItemHidden(std::string_view key) const {
+    static_cast<void>(key);
+    return false;
+  }
+  // The header shows that the items are ordered by `column`; the list itself
+  // never reorders them.
+  virtual void SetSortIndicator(int column, bool ascending) {
+    static_cast<void>(column);
+    static_cast<void>(ascending);
+  }
 
   virtual void SetLabelEditing(LabelEditing mode) = 0;
 

@@ -78,6 +78,9 @@ KeyedListWidget::KeyedListWidget(const QString& objectName, bool checkBoxes, QWi
     if (onItemDoubleClick) onItemDoubleClick(KeyOf(item));
   });
   connect(this, &QTreeWidget::itemChanged, this, &KeyedListWidget::ItemChanged);
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    if (onHeaderClick) onHeaderClick(section + 1);
+  });
 }
 
 std::string KeyedListWidget::KeyOf(const QTreeWidgetItem* item) const {
@@ -178,6 +181,38 @@ std::string KeyedListWidget::SelectedKey() const {
 
 void KeyedListWidget::EnsureVisible(std::string_view key) {
   if (QTreeWidgetItem* item = ItemOf(key)) scrollToItem(item);
+}
+
+// The selection model takes several rows even where the operator can pick
+// only one; the first becomes current, so that SelectedKey names it.
+void KeyedListWidget::SelectItems(const std::vector<std::string>& keys) {
+  QItemSelection selection;
+  QTreeWidgetItem* first = nullptr;
+  for (const std::string& key : keys) {
+    QTreeWidgetItem* item = ItemOf(key);
+    if (item == nullptr) continue;
+    if (first == nullptr) first = item;
+    const QModelIndex index = indexFromItem(item);
+    selection.select(index, index);
+  }
+  if (first == nullptr) return;
+  setCurrentItem(first);
+  selectionModel()->select(selection,
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void KeyedListWidget::SetItemHidden(std::string_view key, bool hidden) {
+  if (QTreeWidgetItem* item = ItemOf(key)) item->setHidden(hidden);
+}
+
+bool KeyedListWidget::ItemHidden(std::string_view key) const {
+  const QTreeWidgetItem* item = ItemOf(key);
+  return item != nullptr && item->isHidden();
+}
+
+void KeyedListWidget::SetSortIndicator(int column, bool ascending) {
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(column - 1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 // Automatic: a second click on the selected item, or F2, opens the editor.

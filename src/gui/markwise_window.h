@@ -19,6 +19,7 @@
 
 class QAction;
 class QFrame;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 
@@ -53,6 +54,7 @@ class MarkwiseWindow final : public QMainWindow {
   ComboBoxWidget& cboProfiles() { return *cboProfiles_; }
   ThumbnailStripWidget& ImgThumbnail1() { return *thumbnails_; }
   KeyedListWidget& lvwReview() { return *lvwReview_; }
+  QLineEdit& ReviewFilter() { return *reviewFilter_; }
   PageViewWidget& ImgEdit1() { return *pageView_; }
   KeyedListWidget& lvwSettings() { return *lvwSettings_; }
   QFrame& fraConfig() { return *fraConfig_; }
@@ -76,6 +78,7 @@ class MarkwiseWindow final : public QMainWindow {
                   const QKeySequence& shortcut);
   QWidget* BuildLeftColumn();
   QWidget* BuildRightColumn();
+  QWidget* BuildReviewPane(QWidget* parent);
   void ConnectControls();
 
   ToolBarWidget* mainToolbar_ = nullptr;
@@ -86,6 +89,7 @@ class MarkwiseWindow final : public QMainWindow {
   ComboBoxWidget* cboProfiles_ = nullptr;
   ThumbnailStripWidget* thumbnails_ = nullptr;
   KeyedListWidget* lvwReview_ = nullptr;
+  QLineEdit* reviewFilter_ = nullptr;
   PageViewWidget* pageView_ = nullptr;
   KeyedListWidget* lvwSettings_ = nullptr;
   QFrame* fraConfig_ = nullptr;

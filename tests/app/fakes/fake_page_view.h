@@ -65,6 +65,7 @@ class FakePageView final : public PageView, public Recorder {
   MarkTool tool = MarkTool::Select;
   std::string currentGroup;
   std::string selectedGroup;
+  std::vector<std::string> highlighted;  // the groups framed as one place
   std::map<std::string, std::vector<FakeMark>> groups;
   int renders = 0;
 
@@ -137,6 +138,12 @@ class FakePageView final : public PageView, public Recorder {
   void SelectGroup(std::string_view group) override {
     Record("SelectGroup(" + std::string(group) + ")");
     selectedGroup = group;
+  }
+  void HighlightGroups(const std::vector<std::string>& list) override {
+    std::string joined;
+    for (const std::string& group : list) joined += (joined.empty() ? "" : ", ") + group;
+    Record("HighlightGroups(" + joined + ")");
+    highlighted = list;
   }
   void DeleteGroup(std::string_view group) override {
     Record("DeleteGroup(" + std::string(group) + ")");
