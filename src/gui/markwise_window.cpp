@@ -127,7 +127,8 @@ void MarkwiseWindow::AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key
 }
 
 void MarkwiseWindow::AttachCommandMenus() {
-  if (!fileMenu_->isEmpty()) return;
+  // Before the app has made the buttons there is nothing to attach yet.
+  if (!fileMenu_->isEmpty() || mainToolbar_->ButtonCount() == 0) return;
   ToolBarWidget& bar = *mainToolbar_;
   AddCommand(fileMenu_, bar, "New", "&New profile…", QKeySequence::New);
   AddCommand(fileMenu_, bar, "Save", "&Save profile", QKeySequence::Save);

@@ -63,8 +63,8 @@ class MarkwiseWindow final : public QMainWindow {
   MessageBoxPrompt& MsgBox() { return prompt_; }
   QSplitter& Panes() { return *panes_; }
 
-  // Puts the tool bars' commands into the menus, with their shortcuts: called
-  // once the app has made the buttons.
+  // Puts the tool bars' commands into the menus, with their shortcuts, once
+  // the app has made the buttons; a call before that does nothing.
   void AttachCommandMenus();
   // The working folder, in the title bar.
   void ShowWorkFolder(const std::string& path);
