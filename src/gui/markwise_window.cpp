@@ -24,9 +24,9 @@ constexpr int kProgressWidthTwips = 3000;
 constexpr int kLeastColumnWidth = 110;  // pixels: a side column never vanishes
 
 // Review list columns' first widths; the operator can drag them.
-constexpr int kReviewNameTwips = 1600;
-constexpr int kReviewConfidenceTwips = 500;
-constexpr int kReviewFlagsTwips = 1100;
+constexpr int kReviewNameTwips = 1500;
+constexpr int kReviewConfidenceTwips = 450;
+constexpr int kReviewFlagsTwips = 1000;
 
 // Shows and hides `target` as the watched widget is shown and hidden.
 class VisibilityFollower final : public QObject {

@@ -37,7 +37,7 @@ class EscapeKey;
 // to the hooks in `events`.
 class MarkwiseWindow final : public QMainWindow {
  public:
-  static constexpr int kLeftColumnTwips = 2055;  // the side columns' first widths
+  static constexpr int kLeftColumnTwips = 3300;  // the side columns' first widths
   static constexpr int kRightColumnTwips = 2700;
 
   explicit MarkwiseWindow(QWidget* parent = nullptr);
