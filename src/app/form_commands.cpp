@@ -23,7 +23,7 @@ namespace {
 // The finished form's "Checked" count goes with it.
 void FinishAndOpenNext(MainWindow& window, const std::string& destination) {
   KeyedList& list = window.screen.lvwReview;
-  const int position = list.FindItem(BaseNameOf(window.state.ReviewFileName));
+  const int position = OpenItemPosition(window);
   if (!FinishForm(window, destination)) return;
   window.screen.StatusBar1.SetPanelText("ElapsedTime", "");
   // The item that took the finished one's place, else the last shown.

@@ -127,5 +127,20 @@ TEST_F(UnreadPage, AReadingNotSavedLeavesThePageAsItWas) {
   EXPECT_EQ(fake.lvwReview.SubItemText("/lost.tif", 3), "not read");
 }
 
+// A stray page read by hand and rejected without a save goes to
+// ProcessReject alone: it has no result to take along.
+TEST_F(UnreadPage, RejectedUnsavedItMovesAlone) {
+  ClickReview();
+  OnReviewItemSelected(window, "/lost.tif");
+  Choose("survey");
+  OnRejectFormCommand(window);
+  EXPECT_TRUE(RegularFileExists(Reject("lost.tif")));
+  EXPECT_FALSE(RegularFileExists(Out("lost.tif")));
+  EXPECT_FALSE(RegularFileExists(Reject("lost.xml")));
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("done"));
+  // The form that took its place opens.
+  EXPECT_EQ(window.state.ReviewFileName, "done.xml");
+}
+
 }  // namespace
 }  // namespace markwise
