@@ -16,6 +16,8 @@ struct ComboBox {
   // selection unchanged, when there is none.
   virtual bool SelectText(std::string_view text) = 0;
   virtual std::string SelectedText() const = 0;  // empty when nothing is selected
+  // No item selected: the box shows nothing until the operator chooses.
+  virtual void SelectNone() {}
 
   virtual bool Enabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;

@@ -51,10 +51,14 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
   const std::string image = review.session.Image();
   const bool accept = destination == window.folders.ProcessFinal;
   const std::string verb = accept ? "accepted" : "rejected";
-  std::string obstacle = ObstacleToMove(window, image, destination);
+  // A page read by hand but never saved has no result yet: it moves alone.
+  const bool unsaved = !review.unreadPage.empty();
+  std::string obstacle = unsaved ? "" : ObstacleToMove(window, image, destination);
   if (obstacle.empty()) {
-    const Status moved =
-        MoveFormFiles(window.folders.ProcessOut, destination, image, window.state.ReviewFileName);
+    const Status moved = unsaved ? MoveFile(window.folders.ProcessOut + image, destination + image,
+                                            ExistingTarget::Keep)
+                                 : MoveFormFiles(window.folders.ProcessOut, destination, image,
+                                                 window.state.ReviewFileName);
     if (!moved) obstacle = moved.error();
   }
   if (!obstacle.empty()) {
@@ -62,10 +66,7 @@ bool FinishForm(MainWindow& window, const std::string& destination) {
                                     FolderName(window.folders.ProcessOut) + ": " + obstacle);
     return false;
   }
-  const std::string key = BaseNameOf(window.state.ReviewFileName);
-  KeyedList& list = window.screen.lvwReview;
-  if (list.ItemChecked(key)) --review.ReviewedCount;
-  list.RemoveItem(key);
+  RemoveReviewItem(window, unsaved ? NotReadKey(image) : BaseNameOf(window.state.ReviewFileName));
   window.processLog.Write("Form [" + image + "] " + verb + ".", true);
   ShowReviewedCount(window);
   window.screen.ImgEdit1.ClearView();

@@ -14,6 +14,8 @@ struct MainWindow;
 // corrections are dropped. Both files move or neither: nothing moves when the
 // image has gone from ProcessOut or the destination already holds a file of
 // either name - the operator is told which, and the form stays open and listed.
+// A page that was not read, read by hand and not saved, has no result: its
+// page moves alone.
 bool FinishForm(MainWindow& window, const std::string& destination);
 
 // Moves `image`, then `result`, from the folder `from` into the folder `to`,

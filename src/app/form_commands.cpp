@@ -1,6 +1,5 @@
 #include "app/form_commands.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/ask_to_save.h"
@@ -8,6 +7,7 @@
 #include "app/form_review.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
+#include "app/review_list.h"
 #include "engine/storage/folder_listing.h"
 
 namespace markwise {
@@ -23,12 +23,16 @@ namespace {
 // The finished form's "Checked" count goes with it.
 void FinishAndOpenNext(MainWindow& window, const std::string& destination) {
   KeyedList& list = window.screen.lvwReview;
-  const int position = list.FindItem(BaseNameOf(window.state.ReviewFileName));
+  const int position = OpenItemPosition(window);
   if (!FinishForm(window, destination)) return;
   window.screen.StatusBar1.SetPanelText("ElapsedTime", "");
-  const int count = list.ItemCount();
-  if (count == 0) return;
-  const std::string next = list.ItemKey(std::clamp(position, 1, count));
+  // The item that took the finished one's place, else the last shown.
+  int shown = NextShownItem(list, position - 1);
+  for (int above = position - 1; shown == 0 && above >= 1; --above) {
+    if (!list.ItemHidden(list.ItemKey(above))) shown = above;
+  }
+  if (shown == 0) return;
+  const std::string next = list.ItemKey(shown);
   list.SelectItem(next);
   list.EnsureVisible(next);
   OpenFormForReview(window, next);
@@ -52,12 +56,10 @@ void OnRejectFormCommand(MainWindow& window) {
 void OnNextFormCommand(MainWindow& window) {
   if (!window.state.ReviewMode) return;
   KeyedList& list = window.screen.lvwReview;
-  const int count = list.ItemCount();
-  if (count == 0) return;
-  const int open =
-      window.review.session.Loaded() ? list.FindItem(BaseNameOf(window.state.ReviewFileName)) : 0;
-  if (open >= count) return;
-  const std::string next = list.ItemKey(open + 1);
+  const int open = OpenItemPosition(window);
+  const int shown = NextShownItem(list, open);
+  if (shown == 0) return;
+  const std::string next = list.ItemKey(shown);
   list.SelectItem(next);
   list.EnsureVisible(next);
   OpenFormForReview(window, next);

@@ -11,7 +11,9 @@
 #include "app/main_window.h"
 #include "app/mark_display.h"
 #include "app/review_document.h"
+#include "app/review_list.h"
 #include "app/review_mode.h"
+#include "app/unread_page.h"
 #include "app/work_folder_hold.h"
 #include "decode/freeimage_bitmap.h"
 #include "engine/analysis/form_classification.h"
@@ -120,10 +122,8 @@ std::string PrepareViewFile(const MainWindow& window, const std::string& imagePa
   return copy;
 }
 
-// Steps up to the shown page; false when the form cannot be shown.
-// The page of the form under review loaded as a run loads it, turned upright
-// when it was read turned; none, with the reason logged (and told where the
-// operator must act), when it cannot be loaded.
+}  // namespace
+
 std::optional<BilevelImage> LoadUprightPage(MainWindow& window, const std::string& imagePath) {
   LoadOptions load;
   load.links = FileLinks::Refuse;  // a page in ProcessOut is never read through a link
@@ -140,6 +140,9 @@ std::optional<BilevelImage> LoadUprightPage(MainWindow& window, const std::strin
   return rotation != 0 ? TurnPage(page->image, rotation) : std::move(page->image);
 }
 
+namespace {
+
+// Steps up to the shown page; false when the form cannot be shown.
 bool LoadFormPage(MainWindow& window) {
   FormReview& review = window.review;
   const std::string path = window.folders.ProcessOut + window.state.ReviewFileName;
@@ -294,6 +297,8 @@ void ReleaseForm(FormReview& review) {
   review.session.Close();
   review.MarksShown = false;
   review.Opened = false;
+  review.unreadPage.clear();
+  review.exceptionAt = -1;
 }
 
 void ReportReviewProblem(MainWindow& window, std::string_view text) {
@@ -322,8 +327,14 @@ void OpenFormForReview(MainWindow& window, std::string_view itemKey) {
     return;
   }
   FormReview& review = window.review;
+  if (const ReviewEntry* entry = review.list.Find(itemKey); entry != nullptr && entry->notRead) {
+    OpenUnreadPage(window, entry->text);
+    return;
+  }
   review.MarksShown = false;
   review.Opened = false;
+  review.unreadPage.clear();
+  review.exceptionAt = -1;
   window.toolBars.ShowFormCommands(false);
   // The item's text is the result file's own name, whatever the case of its
   // extension; the key alone would name a.XML as a.xml.
@@ -391,12 +402,13 @@ bool ReadFormAgain(MainWindow& window) {
     ReportReviewProblem(window, "Review: the result file could not be written. " + written.error());
     return false;
   }
-  window.screen.lvwReview.SetSubItemText(BaseNameOf(window.state.ReviewFileName), 2,
-                                         std::to_string(result.confidence));
+  ShowReviewOutcome(window, BaseNameOf(window.state.ReviewFileName),
+                    std::to_string(result.confidence), result.flags);
   // The reading listed and drew its mark k as bubble k.
   review.session.Take(result, path);
   review.session.ShowInOrder();
   review.MarksShown = true;
+  review.exceptionAt = -1;
   return true;
 }
 
@@ -481,6 +493,17 @@ void RestoreMovedMark(MainWindow& window, std::string_view group) {
   DrawShownMark(window, *k);
   window.state.Editor.SelectMode = true;
   window.screen.ImgEdit1.SelectTool(MarkTool::Select);
+}
+
+void FinishFormOpening(MainWindow& window, const Profile& profile) {
+  FinishOpening(window, profile);
+}
+
+void ShowFormReading(MainWindow& window, const Profile& profile,
+                     const std::vector<ReadMark>& marks) {
+  PrepareBubbleList(window.screen.lvwSettings);
+  DisplayForced display(window.settings.DisplayDuringProcess);
+  ShowReadMarks(window, profile, marks);
 }
 
 }  // namespace markwise

@@ -4,10 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/page_view.h"
+#include "app/review_entries.h"
 #include "app/review_mark_square.h"
 #include "app/review_session.h"
+#include "engine/analysis/bilevel_image.h"
+#include "engine/analysis/mark_reading.h"
 #include "engine/analysis/profile.h"
 #include "engine/formats/form_result.h"
 
@@ -40,6 +44,14 @@ struct FormReview {
 
   std::int32_t ReviewedCount = 0;  // ticked items of lvwReview
   bool SystemTicking = false;      // the review itself is setting a tick in lvwReview
+
+  ReviewListState list;  // the pages lvwReview shows, its order and filter
+  // The page open without a result (a not-read item): its file name in
+  // ProcessOut until its reading is saved; empty otherwise.
+  std::string unreadPage;
+  // The exception place "Next exception" showed last in this form, as its
+  // position in the form's order of places (questions first); -1 for none.
+  std::int64_t exceptionAt = -1;
 };
 
 // No form is open any more and nothing is unsaved; the review list and its
@@ -74,6 +86,20 @@ bool ReadFormAgain(MainWindow& window);
 // replaces the session's content. The run has used the view and the bubble
 // list, so the form shows no marks and must be opened again to be finished.
 void TakeRunResult(MainWindow& window, const std::string& resultPath, const FormResult& result);
+
+// The page at imagePath loaded as a run loads it, turned upright when the
+// open form was read turned; none, with the reason logged (and told where the
+// operator must act), when it cannot be loaded.
+std::optional<BilevelImage> LoadUprightPage(MainWindow& window, const std::string& imagePath);
+
+// A reading of the open page shown: the bubble list made ready for review
+// and filled, every mark drawn whatever DisplayDuringProcess says.
+void ShowFormReading(MainWindow& window, const Profile& profile,
+                     const std::vector<ReadMark>& marks);
+
+// The form's marks are shown: its first bubble selected, its commands
+// enabled, its counts in the status bar.
+void FinishFormOpening(MainWindow& window, const Profile& profile);
 
 // The profile the form is shown with, or null when there is none.
 const Profile* ReviewedProfile(const MainWindow& window);

@@ -26,7 +26,15 @@ bool SaveReviewedForm(MainWindow& window) {
                                     saved.error());
     return false;
   }
-  if (firstSave) TickReviewItem(window, BaseNameOf(window.state.ReviewFileName));
+  // A page saved for the first time after it was read by hand is a result now.
+  if (!review.unreadPage.empty()) {
+    ReviewEntryBecameResult(window, review.unreadPage, window.state.ReviewFileName);
+    review.unreadPage.clear();
+  }
+  const std::string key = BaseNameOf(window.state.ReviewFileName);
+  if (firstSave) TickReviewItem(window, key);
+  ShowReviewOutcome(window, key, std::to_string(session.Confidence()),
+                    EntryFlagsOf(session.Root()));
   window.processLog.Write("Reviewed & Saved [" + BaseNameOf(review.viewFile) + "]", true);
   ShowReviewedCount(window);
   return true;

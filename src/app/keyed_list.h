@@ -46,6 +46,22 @@ struct KeyedList {
   }
   virtual void EnsureVisible(std::string_view key) = 0;
 
+  // A hidden item keeps its key and its position; the list only does not show it.
+  virtual void SetItemHidden(std::string_view key, bool hidden) {
+    static_cast<void>(key);
+    static_cast<void>(hidden);
+  }
+  virtual bool ItemHidden(std::string_view key) const {
+    static_cast<void>(key);
+    return false;
+  }
+  // The header shows that the items are ordered by `column`; the list itself
+  // never reorders them.
+  virtual void SetSortIndicator(int column, bool ascending) {
+    static_cast<void>(column);
+    static_cast<void>(ascending);
+  }
+
   virtual void SetLabelEditing(LabelEditing mode) = 0;
 
   virtual int ColumnCount() const = 0;

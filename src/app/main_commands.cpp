@@ -7,6 +7,7 @@
 #include "app/form_review.h"
 #include "app/form_save.h"
 #include "app/main_window.h"
+#include "app/next_exception.h"
 #include "app/process_run.h"
 #include "app/profile_store.h"
 #include "app/review_mode.h"
@@ -117,6 +118,8 @@ void OnMainToolbarButton(MainWindow& window, std::string_view key) {
     OnRejectFormCommand(window);
   } else if (key == "NextForm") {
     OnNextFormCommand(window);
+  } else if (key == "NextException") {
+    OnNextExceptionCommand(window);
   }
 }
 

@@ -56,6 +56,11 @@ struct PageView : PageDisplay {
   // A click (not a drag) with a circle tool draws a circle of this radius, in
   // page pixels, about the point; 0: a click draws nothing.
   virtual void SetClickRadius(int pagePixels) { static_cast<void>(pagePixels); }
+  // Frames the marks of these groups together, as one place the operator is
+  // shown (a question); an empty list takes the frame away.
+  virtual void HighlightGroups(const std::vector<std::string>& groups) {
+    static_cast<void>(groups);
+  }
   // Scrolls the least needed to bring the group's marks into sight.
   virtual void EnsureGroupVisible(std::string_view group) { static_cast<void>(group); }
 };

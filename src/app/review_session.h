@@ -61,6 +61,8 @@ class ReviewSession {
   // in the page so turned (0 for a page read as stored).
   std::int32_t Rotation() const { return rotation_; }
   const std::vector<ReviewMark>& Marks() const { return marks_; }
+  // The result document's root as read or last saved (fills, flags, check).
+  pugi::xml_node Root() const { return document_.first_child(); }
 
   // The first mark named `name`, ASCII case aside; null when there is none.
   const ReviewMark* Named(std::string_view name) const;

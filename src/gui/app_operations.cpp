@@ -84,6 +84,10 @@ AppOperations ConnectAppOperations(MarkwiseWindow& window, MainWindow& app, AppS
   events.reviewMouseOver = [&app](const std::string& key) {
     OnReviewListMouseMove(app, key.empty() ? 0 : app.screen.lvwReview.FindItem(key));
   };
+  events.reviewHeaderClick = [&app](int column) { OnReviewHeaderClicked(app, column); };
+  events.reviewFilterChanged = [&app](const std::string& text) {
+    OnReviewFilterChanged(app, text);
+  };
   events.editToolButton = [&app](const std::string& key) { OnEditToolButton(app, key); };
   events.bubbleItemClick = [&app](const std::string& key) { OnBubbleEntrySelected(app, key); };
   events.bubbleItemDoubleClick = [&app](const std::string& key) {

@@ -25,6 +25,10 @@ void ComboBoxWidget::AddItem(std::string_view text) {
   addItem(ToQString(text));
 }
 
+void ComboBoxWidget::SelectNone() {
+  setCurrentIndex(-1);
+}
+
 bool ComboBoxWidget::SelectText(std::string_view text) {
   const int index = findText(ToQString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index < 0) return false;

@@ -19,6 +19,7 @@ class ComboBoxWidget final : public QComboBox, public ComboBox {
   void AddItem(std::string_view text) override;
   int Count() const override { return count(); }
   bool SelectText(std::string_view text) override;
+  void SelectNone() override;
   std::string SelectedText() const override;
 
   bool Enabled() const override { return isEnabled(); }

@@ -56,6 +56,7 @@ int RunDesktop(QApplication& application) {
   MainWindow app(window.screen(), settings, clock);
   const AppOperations operations = ConnectAppOperations(window, app, settings, store);
   LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.AttachCommandMenus();
   RestoreWindowLayout(window, store);
   window.show();
   return QApplication::exec();

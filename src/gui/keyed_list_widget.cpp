@@ -78,6 +78,9 @@ KeyedListWidget::KeyedListWidget(const QString& objectName, bool checkBoxes, QWi
     if (onItemDoubleClick) onItemDoubleClick(KeyOf(item));
   });
   connect(this, &QTreeWidget::itemChanged, this, &KeyedListWidget::ItemChanged);
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    if (onHeaderClick) onHeaderClick(section + 1);
+  });
 }
 
 std::string KeyedListWidget::KeyOf(const QTreeWidgetItem* item) const {
@@ -178,6 +181,20 @@ std::string KeyedListWidget::SelectedKey() const {
 
 void KeyedListWidget::EnsureVisible(std::string_view key) {
   if (QTreeWidgetItem* item = ItemOf(key)) scrollToItem(item);
+}
+
+void KeyedListWidget::SetItemHidden(std::string_view key, bool hidden) {
+  if (QTreeWidgetItem* item = ItemOf(key)) item->setHidden(hidden);
+}
+
+bool KeyedListWidget::ItemHidden(std::string_view key) const {
+  const QTreeWidgetItem* item = ItemOf(key);
+  return item != nullptr && item->isHidden();
+}
+
+void KeyedListWidget::SetSortIndicator(int column, bool ascending) {
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(column - 1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 // Automatic: a second click on the selected item, or F2, opens the editor.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTreeWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/keyed_list.h"
 #include "gui/twips.h"
@@ -36,6 +38,9 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
   std::vector<std::string> SelectedKeys() const override;
   void SelectItems(const std::vector<std::string>& keys) override;
   void EnsureVisible(std::string_view key) override;
+  void SetItemHidden(std::string_view key, bool hidden) override;
+  bool ItemHidden(std::string_view key) const override;
+  void SetSortIndicator(int column, bool ascending) override;
 
   void SetLabelEditing(LabelEditing mode) override;
 
@@ -57,6 +62,7 @@ class KeyedListWidget final : public QTreeWidget, public KeyedList {
   std::function<void(const std::string& key, bool checked)> onItemCheck;  // the operator's click
   std::function<void(const std::string& key, const std::string& text)> onItemEdited;
   std::function<void(const std::string& key)> onMouseOver;  // empty key: over no item
+  std::function<void(int column)> onHeaderClick;            // from 1
 
   // Ctrl and Shift clicks select several items (the bubble list, for grouping).
   void AllowSeveralSelected();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -21,6 +22,27 @@ constexpr int kClientWidthTwips = 19200;
 constexpr int kClientHeightTwips = 12000;
 constexpr int kProgressWidthTwips = 3000;
 constexpr int kLeastColumnWidth = 110;  // pixels: a side column never vanishes
+
+// Review list columns' first widths; the operator can drag them.
+constexpr int kReviewNameTwips = 1500;
+constexpr int kReviewConfidenceTwips = 450;
+constexpr int kReviewFlagsTwips = 1000;
+
+// Shows and hides `target` as the watched widget is shown and hidden.
+class VisibilityFollower final : public QObject {
+ public:
+  VisibilityFollower(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShowToParent) target_->setVisible(true);
+    if (event->type() == QEvent::HideToParent) target_->setVisible(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* target_;
+};
 
 template <typename Hook, typename... Args>
 void Call(const Hook& hook, Args&&... args) {
@@ -105,7 +127,8 @@ void MarkwiseWindow::AddCommand(QMenu* menu, ToolBarWidget& bar, const char* key
 }
 
 void MarkwiseWindow::AttachCommandMenus() {
-  if (!fileMenu_->isEmpty()) return;
+  // Before the app has made the buttons there is nothing to attach yet.
+  if (!fileMenu_->isEmpty() || mainToolbar_->ButtonCount() == 0) return;
   BuildProfileMenu();
   ToolBarWidget& bar = *mainToolbar_;
   AddCommand(fileMenu_, bar, "New", "&New profile…", QKeySequence::New);
@@ -141,7 +164,18 @@ void MarkwiseWindow::AttachCommandMenus() {
   next->setObjectName("NextForm");
   connect(next, &QAction::triggered, this, [this] { Call(events.mainToolbarButton, "NextForm"); });
   QAction* exception = reviewMenu_->addAction("Next e&xception", QKeySequence(Qt::Key_F3));
+  exception->setObjectName("NextException");
   exception->setEnabled(false);
+  connect(exception, &QAction::triggered, this,
+          [this] { Call(events.mainToolbarButton, "NextException"); });
+  // Usable exactly while the form commands are: in review with a form open.
+  if (QAction* okay = bar.ActionOf("Okay")) {
+    const auto follow = [exception, okay] {
+      exception->setEnabled(okay->isVisible() && okay->isEnabled());
+    };
+    connect(okay, &QAction::changed, exception, follow);
+    follow();
+  }
 }
 
 // Grouping the open profile's bubbles into questions: a menu after File, and
@@ -199,17 +233,8 @@ QWidget* MarkwiseWindow::BuildLeftColumn() {
 
   auto* below = new SharedPlace(column);
   thumbnails_ = new ThumbnailStripWidget(below);
-  lvwReview_ = new KeyedListWidget("lvwReview", true, below);
-  lvwReview_->AddColumn("Image Name", 1400);
-  lvwReview_->AddColumn("Cnf", 600);
-  // Sorted by a click on a column's header; the names are shown whole.
-  lvwReview_->setSortingEnabled(true);
-  lvwReview_->sortByColumn(0, Qt::AscendingOrder);
-  lvwReview_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  lvwReview_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
-  lvwReview_->setVisible(false);
   below->Add(thumbnails_);
-  below->Add(lvwReview_);
+  below->Add(BuildReviewPane(below));
 
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +242,33 @@ QWidget* MarkwiseWindow::BuildLeftColumn() {
   layout->addWidget(top);
   layout->addWidget(below, 1);
   return column;
+}
+
+// The filter field above the review list, shown and hidden with it. The app
+// orders the list; a header click asks it to.
+QWidget* MarkwiseWindow::BuildReviewPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  pane->setObjectName("ReviewPane");
+  reviewFilter_ = new QLineEdit(pane);
+  reviewFilter_->setObjectName("txtFilter");
+  reviewFilter_->setPlaceholderText("Filter");
+  reviewFilter_->setClearButtonEnabled(true);
+  reviewFilter_->setToolTip("Show only the pages whose name or flags hold this text");
+  lvwReview_ = new KeyedListWidget("lvwReview", true, pane);
+  lvwReview_->AddColumn("Image Name", kReviewNameTwips);
+  lvwReview_->AddColumn("Cnf", kReviewConfidenceTwips);
+  lvwReview_->AddColumn("Flags", kReviewFlagsTwips);
+  lvwReview_->setSortingEnabled(false);
+  lvwReview_->header()->setSectionsClickable(true);
+  lvwReview_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  lvwReview_->installEventFilter(new VisibilityFollower(pane, pane));
+  lvwReview_->setVisible(false);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(reviewFilter_);
+  layout->addWidget(lvwReview_, 1);
+  return pane;
 }
 
 QWidget* MarkwiseWindow::BuildRightColumn() {
@@ -251,6 +303,9 @@ void MarkwiseWindow::ConnectControls() {
     Call(events.reviewItemCheck, key, checked);
   };
   lvwReview_->onMouseOver = [this](const std::string& key) { Call(events.reviewMouseOver, key); };
+  lvwReview_->onHeaderClick = [this](int column) { Call(events.reviewHeaderClick, column); };
+  connect(reviewFilter_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Call(events.reviewFilterChanged, text.toStdString()); });
   lvwSettings_->onItemClick = [this](const std::string& key) { Call(events.bubbleItemClick, key); };
   lvwSettings_->onItemDoubleClick = [this](const std::string& key) {
     Call(events.bubbleItemDoubleClick, key);

@@ -19,6 +19,7 @@
 
 class QAction;
 class QFrame;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 
@@ -36,7 +37,7 @@ class EscapeKey;
 // to the hooks in `events`.
 class MarkwiseWindow final : public QMainWindow {
  public:
-  static constexpr int kLeftColumnTwips = 2055;  // the side columns' first widths
+  static constexpr int kLeftColumnTwips = 3300;  // the side columns' first widths
   static constexpr int kRightColumnTwips = 2700;
 
   explicit MarkwiseWindow(QWidget* parent = nullptr);
@@ -53,6 +54,7 @@ class MarkwiseWindow final : public QMainWindow {
   ComboBoxWidget& cboProfiles() { return *cboProfiles_; }
   ThumbnailStripWidget& ImgThumbnail1() { return *thumbnails_; }
   KeyedListWidget& lvwReview() { return *lvwReview_; }
+  QLineEdit& ReviewFilter() { return *reviewFilter_; }
   PageViewWidget& ImgEdit1() { return *pageView_; }
   KeyedListWidget& lvwSettings() { return *lvwSettings_; }
   QFrame& fraConfig() { return *fraConfig_; }
@@ -61,8 +63,8 @@ class MarkwiseWindow final : public QMainWindow {
   MessageBoxPrompt& MsgBox() { return prompt_; }
   QSplitter& Panes() { return *panes_; }
 
-  // Puts the tool bars' commands into the menus, with their shortcuts: called
-  // once the app has made the buttons.
+  // Puts the tool bars' commands into the menus, with their shortcuts, once
+  // the app has made the buttons; a call before that does nothing.
   void AttachCommandMenus();
   // The working folder, in the title bar.
   void ShowWorkFolder(const std::string& path);
@@ -77,6 +79,7 @@ class MarkwiseWindow final : public QMainWindow {
                   const QKeySequence& shortcut);
   QWidget* BuildLeftColumn();
   QWidget* BuildRightColumn();
+  QWidget* BuildReviewPane(QWidget* parent);
   void ConnectControls();
 
   ToolBarWidget* mainToolbar_ = nullptr;
@@ -87,6 +90,7 @@ class MarkwiseWindow final : public QMainWindow {
   ComboBoxWidget* cboProfiles_ = nullptr;
   ThumbnailStripWidget* thumbnails_ = nullptr;
   KeyedListWidget* lvwReview_ = nullptr;
+  QLineEdit* reviewFilter_ = nullptr;
   PageViewWidget* pageView_ = nullptr;
   KeyedListWidget* lvwSettings_ = nullptr;
   QFrame* fraConfig_ = nullptr;

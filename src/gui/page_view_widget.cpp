@@ -15,8 +15,9 @@
 namespace markwise {
 namespace {
 
-constexpr int kHandleSize = 6;   // the selection's corner squares, view pixels
-constexpr int kHandleReach = 4;  // how near a corner a press grabs it
+constexpr int kHighlightMargin = 4;  // the frame around a place's marks, view pixels
+constexpr int kHandleSize = 6;       // the selection's corner squares, view pixels
+constexpr int kHandleReach = 4;      // how near a corner a press grabs it
 constexpr int kDragThreshold = 2;
 
 int Rounded(double value) {
@@ -74,6 +75,7 @@ void PageViewWidget::ShowImage(QImage image) {
   currentGroup_.clear();
   selectedGroup_.clear();
   chosen_.clear();
+  highlighted_.clear();
   drag_ = {};
   UpdateScrollRanges();
   ScrollTo(0, 0);
@@ -220,6 +222,15 @@ void PageViewWidget::UseGroup(std::string_view group) {
 void PageViewWidget::SelectGroup(std::string_view group) {
   selectedGroup_ = group;
   chosen_.clear();
+  // Another bubble chosen: the place framed before is left.
+  if (std::find(highlighted_.begin(), highlighted_.end(), group) == highlighted_.end()) {
+    highlighted_.clear();
+  }
+  viewport()->update();
+}
+
+void PageViewWidget::HighlightGroups(const std::vector<std::string>& groups) {
+  highlighted_ = groups;
   viewport()->update();
 }
 
@@ -622,6 +633,7 @@ void PageViewWidget::PaintMarks(QPainter& painter) const {
     painter.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
+  PaintHighlight(painter);
   if (!chosen_.empty()) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -641,6 +653,21 @@ void PageViewWidget::PaintMarks(QPainter& painter) const {
     painter.setBrush(Qt::white);
     for (const QPoint& corner : Corners(r)) painter.drawRect(HandleRect(corner));
   }
+}
+
+// One frame around all the highlighted groups' marks, in a colour of its own.
+void PageViewWidget::PaintHighlight(QPainter& painter) const {
+  QRect frame;
+  for (const Mark& mark : marks_) {
+    if (std::find(highlighted_.begin(), highlighted_.end(), mark.group) != highlighted_.end()) {
+      frame |= ViewFromPage(mark.page);
+    }
+  }
+  if (frame.isNull()) return;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(255, 140, 0), 3));
+  painter.drawRect(
+      frame.adjusted(-kHighlightMargin, -kHighlightMargin, kHighlightMargin, kHighlightMargin));
 }
 
 void PageViewWidget::PaintDrag(QPainter& painter) const {

@@ -59,6 +59,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   void DrawMark(int left, int top, int width, int height) override;
   void SetClickRadius(int pagePixels) override { clickRadius_ = pagePixels; }
   void EnsureGroupVisible(std::string_view group) override;
+  void HighlightGroups(const std::vector<std::string>& groups) override;
 
   // Hooks for the app's mark handlers.
   std::function<void(const MarkEvent&)> onMark;
@@ -88,6 +89,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::string SelectedGroup() const { return selectedGroup_; }
   // The groups shown chosen together (none, or more than one).
   std::vector<std::string> ChosenGroups() const;
+  const std::vector<std::string>& HighlightedGroups() const { return highlighted_; }
   bool HasGroup(std::string_view group) const;
   // The marks of a group in view pixels from the visible corner, and their styles.
   std::vector<QRect> MarksOf(std::string_view group) const;
@@ -149,6 +151,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
 
   void PaintPage(QPainter& painter, const QRect& exposed);
   void PaintMarks(QPainter& painter) const;
+  void PaintHighlight(QPainter& painter) const;
   void PaintDrag(QPainter& painter) const;
 
   std::string file_;
@@ -166,6 +169,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::string currentGroup_;
   std::string selectedGroup_;
   std::set<std::string, std::less<>> chosen_;  // several marks chosen for grouping
+  std::vector<std::string> highlighted_;  // framed together as one place
   Drag drag_;
   QPoint dragPoint_;
 };

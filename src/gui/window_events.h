@@ -33,6 +33,9 @@ struct WindowEvents {
   std::function<void(const std::string& key)> reviewItemClick;  // OpenFormForReview
   std::function<void(const std::string& key, bool checked)> reviewItemCheck;
   std::function<void(const std::string& key)> reviewMouseOver;  // empty key: no item
+  std::function<void(int column)> reviewHeaderClick;            // OnReviewHeaderClicked
+  // The filter field above it: OnReviewFilterChanged.
+  std::function<void(const std::string& text)> reviewFilterChanged;
 
   // lvwSettings, by entry key ("OMR" and a number).
   std::function<void(const std::string& key)> bubbleItemClick;

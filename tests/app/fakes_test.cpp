@@ -35,7 +35,7 @@ TEST(FakeScreen, StartsAsTheWindowIsLaidOut) {
   EXPECT_FALSE(fake.cboProfiles.Enabled());
   EXPECT_FALSE(fake.lvwReview.Visible());
   EXPECT_TRUE(fake.ImgThumbnail1.Visible());
-  EXPECT_EQ(fake.lvwReview.ColumnCount(), 2);
+  EXPECT_EQ(fake.lvwReview.ColumnCount(), 3);
   EXPECT_EQ(fake.lvwSettings.ColumnCount(), 1);
   EXPECT_TRUE(fake.transcript.Lines().empty());
 }

@@ -26,6 +26,19 @@ class ReviewListTest : public ReviewTest {
     PutForm("b", "P", kTwoMarks, false, 64);
     PutResult("c.xml", reviewtest::ResultText("P", "c.tif", false, 70, kTwoMarks));
   }
+  // A form whose result carries these flags (and Check, for a placement that
+  // did not fit), confidence 80.
+  void PutFlaggedForm(const std::string& base, const std::string& flags,
+                      const std::string& check = "") {
+    FormResult result;
+    result.profile = "P";
+    result.image = base + ".tif";
+    result.confidence = 80;
+    result.flags = flags;
+    result.check = check;
+    PutPage(Out(base + ".tif"), 300, 400, 200);
+    PutResult(base + ".xml", FormatFormResult(result));
+  }
   const fakes::FakeListItem& Item(const std::string& key) const {
     const fakes::FakeListItem* item = fake.lvwReview.Find(key);
     EXPECT_NE(item, nullptr) << key;
@@ -70,14 +83,81 @@ TEST_F(ReviewListTest, APageWithABackslashInItsNameIsListed) {
   EXPECT_THAT(ProcessLog(), IsEmpty());
 }
 
-TEST_F(ReviewListTest, ItemsArePlacedInListingOrder) {
-  PutThreeForms();
+TEST_F(ReviewListTest, FlaggedPagesComeFirstThenAllByName) {
+  PutFlaggedForm("scan10", "");
+  PutFlaggedForm("scan2", "");
+  PutFlaggedForm("Scan3", "multi,unsure");
+  PutFlaggedForm("scan11", "blank");
+  // Written before the fit check was a flag: its Check still makes it one.
+  PutFlaggedForm("old", "", "fit");
   LoadReviewList(window);
-  std::vector<std::string> listed;
-  for (const std::string& name : ListFilesWithExtension(window.folders.ProcessOut, "xml")) {
-    if (name != "c.xml") listed.push_back(BaseNameOf(name));
-  }
-  EXPECT_EQ(fake.lvwReview.Keys(), listed);
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("old", "Scan3", "scan11", "scan2", "scan10"));
+  EXPECT_THAT(fake.lvwReview.ColumnTexts(3), ElementsAre("fit", "multi,unsure", "blank", "", ""));
+  EXPECT_EQ(fake.lvwReview.sortColumn, 3);
+  EXPECT_TRUE(fake.lvwReview.sortAscending);
+}
+
+TEST_F(ReviewListTest, AHeaderClickOrdersByItsColumnAndKeepsTheSelection) {
+  PutFlaggedForm("b", "blank");
+  PutFlaggedForm("a", "");
+  PutFlaggedForm("c", "");
+  LoadReviewList(window);
+  fake.lvwReview.SelectItem("c");
+  OnReviewHeaderClicked(window, 1);
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("a", "b", "c"));
+  EXPECT_EQ(fake.lvwReview.sortColumn, 1);
+  EXPECT_EQ(fake.lvwReview.SelectedKey(), "c");
+  OnReviewHeaderClicked(window, 1);
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("c", "b", "a"));
+  EXPECT_FALSE(fake.lvwReview.sortAscending);
+  // The order stays for the next load.
+  LoadReviewList(window);
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("c", "b", "a"));
+}
+
+TEST_F(ReviewListTest, TheFilterHidesPagesWhoseNameAndFlagsLackIt) {
+  PutFlaggedForm("scan1", "multi");
+  PutFlaggedForm("scan2", "");
+  PutFlaggedForm("other", "blank,unsure");
+  LoadReviewList(window);
+  OnReviewFilterChanged(window, "SCAN");
+  EXPECT_THAT(fake.lvwReview.ShownKeys(), ElementsAre("scan1", "scan2"));
+  OnReviewFilterChanged(window, "unsure");
+  EXPECT_THAT(fake.lvwReview.ShownKeys(), ElementsAre("other"));
+  // Every page is still listed and counted; the filter stays over a reload.
+  EXPECT_EQ(fake.lvwReview.ItemCount(), 3);
+  LoadReviewList(window);
+  EXPECT_THAT(fake.lvwReview.ShownKeys(), ElementsAre("other"));
+  EXPECT_EQ(fake.StatusBar1.Panel("File"), "Reviewed: 0 of 3");
+  OnReviewFilterChanged(window, "");
+  EXPECT_EQ(fake.lvwReview.ShownKeys().size(), 3u);
+}
+
+// Pages a run left without a result are listed to be read by hand; the
+// originals of split documents and files that are no pages are not.
+TEST_F(ReviewListTest, PagesWithoutAResultAreListedAsNotRead) {
+  PutForm("a", "P", kTwoMarks);
+  PutPage(Out("loose.png"), 300, 400, 200);
+  PutPage(Out("Upper.TIF"), 300, 400, 200);
+  WriteBytes(Out("notes.txt"), "not a page");
+  // A PDF split into pages: its first page (read) lies beside it.
+  WriteBytes(Out("doc.pdf"), "%PDF-1.4");
+  PutPage(Out("doc-p001.tif"), 300, 400, 200);
+  PutResult("doc-p001.xml", reviewtest::ResultText("P", "doc-p001.tif", false, 90, kTwoMarks));
+  // A TIFF whose pages were all accepted already.
+  PutPage(Out("batch.tif"), 300, 400, 200);
+  PutPage(Final("batch-p001.tif"), 300, 400, 200);
+  const auto before = Files();
+
+  LoadReviewList(window);
+  EXPECT_THAT(fake.lvwReview.Keys(), ElementsAre("/loose.png", "/Upper.TIF", "a", "doc-p001"));
+  EXPECT_EQ(Item("/loose.png").text, "loose.png");
+  EXPECT_EQ(fake.lvwReview.SubItemText("/loose.png", 3), "not read");
+  EXPECT_EQ(fake.lvwReview.SubItemText("/loose.png", 2), "");
+  EXPECT_FALSE(Item("/loose.png").checked);
+  EXPECT_EQ(fake.StatusBar1.Panel("File"), "Reviewed: 0 of 2");
+  EXPECT_THAT(ProcessLog(), IsEmpty());
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(ReviewListTest, TheOperatorsCheckBoxClicksAreUndone) {
@@ -191,6 +271,7 @@ TEST_F(ReviewListTest, TheToolTipFollowsThePointer) {
 TEST_F(ReviewListTest, AnEmptyFolderListsNothingAndKeepsTheMessage) {
   fake.StatusBar1.panels["Message"] = "Ready";
   fake.lvwReview.AddItem(1, "old", "old.xml");
+  WriteBytes(Out("notes.txt"), "not a page");
   LoadReviewList(window);
   EXPECT_EQ(fake.lvwReview.ItemCount(), 0);
   EXPECT_EQ(fake.StatusBar1.Panel("File"), "Reviewed: 0 of 0");

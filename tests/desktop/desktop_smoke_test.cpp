@@ -36,6 +36,7 @@
 #include "decode/freeimage_bitmap.h"
 #include "decode/image_decoding.h"
 #include "engine/analysis/bubble_detection.h"
+#include "engine/analysis/question_proposal.h"
 #include "engine/formats/current_profile.h"
 #include "engine/pipeline/blank_form_detection.h"
 #include "engine/pipeline/profile_creation.h"
@@ -274,6 +275,7 @@ TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
   MainWindow app(window.screen(), settings, clock);
   const AppOperations operations = ConnectAppOperations(window, app, settings, store);
   LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.AttachCommandMenus();
   window.resize(1600, 1000);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -322,6 +324,54 @@ TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
   MenuEntry(window, "mnuExport")->trigger();
   EXPECT_TRUE(fs::exists(out));
   EXPECT_EQ(window.StatusBar1().PanelText("Message"), QString("Exported 3 pages to answers.csv"));
+}
+
+// The review list puts flagged pages first and lists a page left without a
+// result; Next exception frames the first flagged question on the page; the
+// page not read is read against the profile chosen for it.
+TEST_F(DesktopSmoke, ReviewGoesFromExceptionToException) {
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app(window.screen(), settings, clock);
+  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
+  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  window.AttachCommandMenus();
+  window.resize(1600, 1000);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Profile& answers = app.profiles.profiles.front();
+  answers.questions = ProposeQuestions(answers.Verariz, answers.Verariz.size()).questions;
+  ASSERT_EQ(answers.questions.size(), 40u);
+
+  OnMainToolbarButton(app, "Process");
+  fs::copy_file(root / "ProfileImages" / "answers.tif", root / "ProcessOut" / "stray.tif");
+  OnMainToolbarButton(app, "Review");
+  KeyedList& forms = app.screen.lvwReview;
+  ASSERT_EQ(forms.ItemCount(), 4);
+  EXPECT_EQ(forms.SubItemText("/stray.tif", 3), "not read");
+  const std::string first = forms.ItemKey(1);
+  EXPECT_FALSE(forms.SubItemText(first, 3).empty());
+  forms.SelectItem(first);
+  OnReviewItemSelected(app, first);
+  QAction* next = window.findChild<QAction*>("NextException");
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(next->isEnabled());
+  next->trigger();
+  EXPECT_FALSE(window.ImgEdit1().HighlightedGroups().empty());
+  EXPECT_EQ(window.lvwSettings().selectedItems().size(),
+            window.ImgEdit1().HighlightedGroups().size());
+  ExpectAPage(Shot(window, "desktop-exception.png"));
+
+  forms.SelectItem("/stray.tif");
+  OnReviewItemSelected(app, "/stray.tif");
+  EXPECT_FALSE(next->isEnabled());
+  ASSERT_TRUE(window.cboProfiles().isEnabled());
+  window.cboProfiles().setCurrentIndex(0);
+  emit window.cboProfiles().textActivated(window.cboProfiles().currentText());
+  EXPECT_EQ(app.screen.lvwSettings.ItemCount(), 200);
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_FALSE(fs::exists(root / "ProcessOut" / "stray.xml"));
+  ExpectAPage(Shot(window, "desktop-not-read.png"));
 }
 
 // With each page shown during the run, a page is still decoded only once: the

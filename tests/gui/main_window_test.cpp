@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -63,7 +64,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.chkActive().text(), QString("Profile Active"));
     QCOMPARE(window.cboProfiles().toolTip(),
              QString("Current classification - Click to Reclassify"));
-    QCOMPARE(Headers(window.lvwReview()), QStringList({"Image Name", "Cnf"}));
+    QCOMPARE(Headers(window.lvwReview()), QStringList({"Image Name", "Cnf", "Flags"}));
     QCOMPARE(Headers(window.lvwSettings()), QStringList({"OMR Name"}));
     QVERIFY(window.CfgToolBar().parentWidget() == &window.fraConfig());
     QVERIFY(window.lvwSettings().parentWidget() == &window.fraConfig());
@@ -183,6 +184,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(clicked, QStringList({"Process"}));
   }
 
+  // The review list with its filter field above it.
   void theReviewListTakesExactlyTheStripsPlace() {
     MarkwiseWindow window;
     ShowAt(window, QSize(900, 600));
@@ -190,10 +192,15 @@ class MainWindowTest : public QObject {
     ToggleMode(window);
     window.resize(1000, 700);
     QCoreApplication::processEvents();
-    const QRect reviewAt1000 = window.lvwReview().geometry();
+    const QWidget& pane = *window.lvwReview().parentWidget();
+    QVERIFY(pane.isVisible());
+    QVERIFY(window.ReviewFilter().isVisible());
+    QCOMPARE(window.ReviewFilter().geometry().top(), 0);
+    QCOMPARE(window.lvwReview().geometry().bottom(), pane.height() - 1);
+    const QRect reviewAt1000 = pane.geometry();
     window.resize(900, 600);
     QCoreApplication::processEvents();
-    QCOMPARE(window.lvwReview().geometry(), stripAt900);
+    QCOMPARE(pane.geometry(), stripAt900);
     QCOMPARE(window.cboProfiles().geometry().left(), stripAt900.left());
     QCOMPARE(window.cboProfiles().width(), stripAt900.width());
 
@@ -201,6 +208,7 @@ class MainWindowTest : public QObject {
     window.resize(1000, 700);
     QCoreApplication::processEvents();
     QCOMPARE(window.ImgThumbnail1().geometry(), reviewAt1000);
+    QVERIFY(!pane.isVisible());
   }
 
   void escapeClosesFromAnyControlAfterAskingTheHook_data() {

@@ -4,6 +4,17 @@
 
 namespace markwise {
 
+namespace {
+
+// Whether a mark's fill leaves it for the operator to decide; a reviewed page
+// has been decided.
+bool UnsureMark(const BubbleMark& mark, const FlagInputs& inputs) {
+  return !inputs.reviewed && mark.fillTenths &&
+         IsUnsure(*mark.fillTenths, inputs.fillThreshold, inputs.unsureBand);
+}
+
+}  // namespace
+
 std::vector<QuestionAnswer> AnswersOf(const Profile& profile,
                                       const std::vector<BubbleMark>& marks) {
   std::vector<QuestionAnswer> answers;
@@ -60,10 +71,8 @@ std::string PageFlags(const std::vector<QuestionAnswer>& answers,
       std::any_of(answers.begin(), answers.end(), [](const QuestionAnswer& a) { return a.blank; });
   const bool multi =
       std::any_of(answers.begin(), answers.end(), [](const QuestionAnswer& a) { return a.multi; });
-  const bool unsure =
-      !inputs.reviewed && std::any_of(marks.begin(), marks.end(), [&](const BubbleMark& m) {
-        return m.fillTenths && IsUnsure(*m.fillTenths, inputs.fillThreshold, inputs.unsureBand);
-      });
+  const bool unsure = std::any_of(marks.begin(), marks.end(),
+                                  [&](const BubbleMark& m) { return UnsureMark(m, inputs); });
   std::string flags;
   const auto add = [&flags](bool on, const char* name) {
     if (!on) return;
@@ -75,6 +84,32 @@ std::string PageFlags(const std::vector<QuestionAnswer>& answers,
   add(unsure, "unsure");
   add(inputs.fitFailed, "fit");
   return flags;
+}
+
+std::vector<ExceptionPlace> ExceptionPlaces(const Profile& profile,
+                                            const std::vector<QuestionAnswer>& answers,
+                                            const std::vector<BubbleMark>& marks,
+                                            const FlagInputs& inputs) {
+  const auto unsureAt = [&](std::size_t bubble) {
+    return bubble < marks.size() && UnsureMark(marks[bubble], inputs);
+  };
+  std::vector<ExceptionPlace> places;
+  std::vector<bool> grouped(marks.size(), false);
+  for (std::size_t q = 0; q < profile.questions.size(); ++q) {
+    const std::vector<std::size_t>& bubbles = profile.questions[q].bubbles;
+    for (const std::size_t bubble : bubbles) {
+      if (bubble < grouped.size()) grouped[bubble] = true;
+    }
+    const QuestionAnswer answer = q < answers.size() ? answers[q] : QuestionAnswer{};
+    const bool unsure = std::any_of(bubbles.begin(), bubbles.end(), unsureAt);
+    std::string flags = PageFlags({answer}, {}, {});
+    if (unsure) flags += flags.empty() ? "unsure" : ",unsure";
+    if (!flags.empty()) places.push_back({q, bubbles, std::move(flags)});
+  }
+  for (std::size_t bubble = 0; bubble < marks.size(); ++bubble) {
+    if (!grouped[bubble] && unsureAt(bubble)) places.push_back({std::nullopt, {bubble}, "unsure"});
+  }
+  return places;
 }
 
 }  // namespace markwise

@@ -59,4 +59,21 @@ struct FlagInputs {
 std::string PageFlags(const std::vector<QuestionAnswer>& answers,
                       const std::vector<BubbleMark>& marks, const FlagInputs& inputs);
 
+// One place on a page that PageFlags flags, for the operator to visit: a
+// question that is blank, multi or holds an unsure bubble, or an unsure
+// bubble in no question. Bubbles are positions in the profile's bubble list.
+struct ExceptionPlace {
+  std::optional<std::size_t> question;  // none for a bubble in no question
+  std::vector<std::size_t> bubbles;     // the question's, in label order
+  std::string flags;                    // what is wrong there: "blank", "multi,unsure"
+};
+
+// The flagged places of a page by the same rules as PageFlags: the questions
+// in question order, then the lone unsure bubbles in bubble order. `answers`
+// are AnswersOf(profile, marks).
+std::vector<ExceptionPlace> ExceptionPlaces(const Profile& profile,
+                                            const std::vector<QuestionAnswer>& answers,
+                                            const std::vector<BubbleMark>& marks,
+                                            const FlagInputs& inputs);
+
 }  // namespace markwise

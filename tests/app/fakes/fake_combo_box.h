@@ -29,6 +29,10 @@ class FakeComboBox final : public ComboBox, public Recorder {
     items.emplace_back(text);
   }
   int Count() const override { return static_cast<int>(items.size()); }
+  void SelectNone() override {
+    Record("SelectNone");
+    selected = -1;
+  }
   bool SelectText(std::string_view text) override {
     Record("SelectText(" + std::string(text) + ")");
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -19,6 +19,7 @@ struct FakeListItem {
   std::string text;
   std::vector<std::string> subItems;  // columns 2, 3, ...
   bool checked = false;
+  bool hidden = false;
 };
 
 struct FakeColumn {
@@ -37,7 +38,9 @@ class FakeKeyedList final : public KeyedList, public Recorder {
   std::vector<FakeListItem> items;
   std::vector<FakeColumn> columns;
   std::string selectedKey;
-  std::vector<std::string> selectedKeys;  // a multiple selection, selectedKey first
+  std::vector<std::string> selectedKeys;  // all the selected items, the current first
+  int sortColumn = 0;
+  bool sortAscending = true;
   std::string lastEnsuredVisible;
   LabelEditing labelEditing = LabelEditing::Automatic;
   std::string toolTip;
@@ -53,6 +56,14 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     std::vector<std::string> texts;
     for (const FakeListItem& item : items) texts.push_back(item.text);
     return texts;
+  }
+  // The keys of the items shown, top to bottom.
+  std::vector<std::string> ShownKeys() const {
+    std::vector<std::string> keys;
+    for (const FakeListItem& item : items) {
+      if (!item.hidden) keys.push_back(item.key);
+    }
+    return keys;
   }
   // The texts of one column, top to bottom (column 1: the items' texts).
   std::vector<std::string> ColumnTexts(int column) const {
@@ -83,13 +94,14 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     }
     if (Find(key) != nullptr) return false;
     items.insert(items.begin() + (position - 1),
-                 FakeListItem{std::string(key), std::string(text), {}, false});
+                 FakeListItem{std::string(key), std::string(text), {}, false, false});
     return true;
   }
   void RemoveItem(std::string_view key) override {
     Record("RemoveItem(" + std::string(key) + ")");
     std::erase_if(items, [&](const FakeListItem& item) { return item.key == key; });
     if (selectedKey == key) selectedKey.clear();
+    std::erase(selectedKeys, std::string(key));
   }
   int ItemCount() const override { return static_cast<int>(items.size()); }
   int FindItem(std::string_view key) const override {
@@ -133,10 +145,31 @@ class FakeKeyedList final : public KeyedList, public Recorder {
   }
   void SelectItem(std::string_view key) override {
     Record("SelectItem(" + std::string(key) + ")");
-    if (Find(key) != nullptr) {
-      selectedKey = key;
-      selectedKeys = {selectedKey};
+    if (Find(key) == nullptr) return;
+    selectedKey = key;
+    selectedKeys = {selectedKey};
+  }
+  void SelectItems(const std::vector<std::string>& keys) override {
+    std::string joined;
+    for (const std::string& key : keys) joined += (joined.empty() ? "" : ", ") + key;
+    Record("SelectItems(" + joined + ")");
+    selectedKeys.clear();
+    for (const std::string& key : keys) {
+      if (Find(key) != nullptr) selectedKeys.push_back(key);
     }
+    selectedKey = selectedKeys.empty() ? "" : selectedKeys.front();
+  }
+  void SetItemHidden(std::string_view key, bool hidden) override {
+    if (FakeListItem* item = Mutable(key)) item->hidden = hidden;
+  }
+  bool ItemHidden(std::string_view key) const override {
+    const FakeListItem* item = Find(key);
+    return item != nullptr && item->hidden;
+  }
+  void SetSortIndicator(int column, bool ascending) override {
+    Record("SortIndicator(" + std::to_string(column) + ", " + Str(ascending) + ")");
+    sortColumn = column;
+    sortAscending = ascending;
   }
   std::string SelectedKey() const override { return selectedKey; }
   std::vector<std::string> SelectedKeys() const override {
@@ -146,16 +179,6 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     }
     if (keys.empty() && !selectedKey.empty()) keys.push_back(selectedKey);
     return keys;
-  }
-  void SelectItems(const std::vector<std::string>& keys) override {
-    std::string shown;
-    for (const std::string& key : keys) shown += (shown.empty() ? "" : ",") + key;
-    Record("SelectItems(" + shown + ")");
-    selectedKeys.clear();
-    for (const std::string& key : keys) {
-      if (Find(key) != nullptr) selectedKeys.push_back(key);
-    }
-    selectedKey = selectedKeys.empty() ? "" : selectedKeys.front();
   }
   void EnsureVisible(std::string_view key) override {
     Record("EnsureVisible(" + std::string(key) + ")");

@@ -66,6 +66,7 @@ class FakePageView final : public PageView, public Recorder {
   std::string currentGroup;
   std::string selectedGroup;
   std::vector<std::string> selectedGroups;
+  std::vector<std::string> highlighted;  // the groups framed as one place
   std::map<std::string, std::vector<FakeMark>> groups;
   int renders = 0;
 
@@ -146,6 +147,12 @@ class FakePageView final : public PageView, public Recorder {
     Record("SelectGroups(" + shown + ")");
     selectedGroups = chosen;
     selectedGroup = chosen.empty() ? "" : chosen.front();
+  }
+  void HighlightGroups(const std::vector<std::string>& list) override {
+    std::string joined;
+    for (const std::string& group : list) joined += (joined.empty() ? "" : ", ") + group;
+    Record("HighlightGroups(" + joined + ")");
+    highlighted = list;
   }
   void DeleteGroup(std::string_view group) override {
     Record("DeleteGroup(" + std::string(group) + ")");

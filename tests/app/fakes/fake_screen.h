@@ -27,7 +27,7 @@ class FakeScreen {
     cboProfiles.visible = false;
     cboProfiles.width = 2040;
     lvwReview.visible = false;
-    lvwReview.columns = {{"Image Name", 1400}, {"Cnf", 600}};
+    lvwReview.columns = {{"Image Name", 1600}, {"Cnf", 500}, {"Flags", 1100}};
     lvwSettings.columns = {{"OMR Name", 1600}};
   }
   FakeScreen(const FakeScreen&) = delete;
