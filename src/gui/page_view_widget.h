@@ -169,7 +169,7 @@ class PageViewWidget final : public QAbstractScrollArea, public PageView {
   std::string currentGroup_;
   std::string selectedGroup_;
   std::set<std::string, std::less<>> chosen_;  // several marks chosen for grouping
-  std::vector<std::string> highlighted_;  // framed together as one place
+  std::vector<std::string> highlighted_;       // framed together as one place
   Drag drag_;
   QPoint dragPoint_;
 };
