@@ -167,6 +167,8 @@ TEST_F(ExportCli, FromScansToAScoredTable) {
   Scan(kQuiz, ExamPage("", "ABCDEABCDE"), "key.tif");
   Scan(kQuiz, answered, kOddName);
   Scan(1, {}, "survey.tif");  // no profile: not read
+  // A file of no page type, which the run moves on all the same: not a page.
+  std::ofstream(work / "ProcessIn" / "notes.txt") << "call the office";
   Run({"process"});
   ASSERT_TRUE(fs::exists(work / "ProcessOut" / "e1.xml")) << err;
 

@@ -154,7 +154,10 @@ TEST(BuildExportTest, GivesUnreadPagesARowAndSkipsSplitOriginals) {
   }
   std::ofstream(out + "broken.xml") << "<Markwise";
   const auto before = Snapshot(scratch.path());
-  const ExportBook book = BuildExport({{{"ProcessOut", out, true}}, profiles, {}, 50, 15, true});
+  // The pages without a result as the caller found them.
+  const ExportSource source{
+      "ProcessOut", out, true, {"multi-p002.tif", "b.png", "multi-p001.tif"}, {"multi.tif"}};
+  const ExportBook book = BuildExport({{source}, profiles, {}, 50, 15, true});
   EXPECT_EQ(Snapshot(scratch.path()), before);
   // With one profile the pages not read join its table.
   ASSERT_EQ(book.answers.size(), 1u);
@@ -175,7 +178,7 @@ TEST(BuildExportTest, GivesUnreadPagesARowAndSkipsSplitOriginals) {
     return std::any_of(book.notes.begin(), book.notes.end(),
                        [&](const std::string& n) { return n.find(part) != std::string::npos; });
   };
-  EXPECT_TRUE(note("multi.tif: split into 2 pages"));
+  EXPECT_TRUE(note("multi.tif: split into pages"));
   EXPECT_TRUE(note("broken.xml"));
   EXPECT_TRUE(note("Profile gone cannot be read"));
   ASSERT_EQ(book.bubbles.size(), 1u);

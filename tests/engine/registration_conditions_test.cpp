@@ -41,6 +41,24 @@ BilevelImage Bilevel(const fg::Page& drawn) {
   return image;
 }
 
+// The layout scanned in grey (texture, light fall-off, blur; bleed-through
+// if asked), saved as a JPEG and loaded as a run loads it.
+Expected<Page, PageError> LoadScan(const fg::FormLayout& layout, const fg::RenderOptions& render,
+                                   bool bleed) {
+  fg::ScanOptions scan;
+  scan.texture = true;
+  scan.bleed = bleed;
+  scan.falloff = 0.3;
+  scan.blur = 1;
+  const fg::Page drawn = fg::ScanForm(layout, render, scan);
+  const ScratchFolder folder;
+  const std::string path = folder.File("scan.jpg");
+  EXPECT_TRUE(fg::SavePage(drawn.bitmap.get(), path));
+  LoadOptions options;
+  options.threshold = InkThreshold::Auto();
+  return LoadPage(path, options);
+}
+
 struct Condition {
   const char* name;
   int layout;
@@ -71,18 +89,8 @@ TEST_P(FarPlacement, IsClassifiedAsItsFormAndReadWithoutABubbleError) {
   render.warp = {c.tilt, c.scaleX, c.scaleY, c.turn};
   BilevelImage image;
   if (c.grey) {
-    fg::ScanOptions scan;
-    scan.texture = scan.bleed = true;
-    scan.falloff = 0.3;
-    scan.blur = 1;
-    const fg::Page drawn = fg::ScanForm(layout, render, scan);
-    const ScratchFolder folder;
-    const std::string path = folder.File("scan.jpg");
-    ASSERT_TRUE(fg::SavePage(drawn.bitmap.get(), path));
-    LoadOptions options;
-    options.threshold = InkThreshold::Auto();
-    Expected<Page, PageError> page = LoadPage(path, options);
-    ASSERT_TRUE(page.ok()) << page.error().LogLine(path);
+    Expected<Page, PageError> page = LoadScan(layout, render, /*bleed=*/true);
+    ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
     image = std::move(page->image);
   } else {
     image = Bilevel(fg::RenderForm(layout, render));
@@ -171,23 +179,13 @@ TEST_P(NothingToFind, IsUnclassified) {
   render.warp.tilt = c.tilt;
   BilevelImage image;
   if (c.grey) {
-    fg::ScanOptions scan;
-    scan.texture = true;
-    scan.falloff = 0.3;
-    scan.blur = 1;
-    const fg::Page drawn = fg::ScanForm(fg::EmptySheetLayout(c.sheet), render, scan);
-    const ScratchFolder folder;
-    const std::string path = folder.File("scan.jpg");
-    ASSERT_TRUE(fg::SavePage(drawn.bitmap.get(), path));
-    LoadOptions options;
-    options.threshold = InkThreshold::Auto();
-    Expected<Page, PageError> page = LoadPage(path, options);
+    Expected<Page, PageError> page = LoadScan(fg::EmptySheetLayout(c.sheet), render, false);
     // A grey sheet without ink is put aside as the back of a sheet: refused too.
     if (!page.ok() && c.sheet == fg::EmptySheet::kBlank) {
       EXPECT_EQ(page.error().kind, PageErrorKind::Blank);
       return;
     }
-    ASSERT_TRUE(page.ok()) << page.error().LogLine(path);
+    ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
     image = std::move(page->image);
   } else {
     image = Bilevel(fg::RenderForm(fg::EmptySheetLayout(c.sheet), render));

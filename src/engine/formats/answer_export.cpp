@@ -252,31 +252,6 @@ bool HasExtension(const std::string& name, std::string_view extension) {
   return EqualsIgnoringCase(ExtensionOf(name), extension);
 }
 
-// Pages of a folder without a result, split originals left out with a note.
-std::vector<std::string> UnreadPages(const std::string& folder, std::vector<std::string>& notes) {
-  const std::vector<std::string> files = ListNormalFiles(folder);
-  std::set<std::string, NameLess> names(files.begin(), files.end());
-  std::vector<std::string> unread;
-  for (const std::string& file : files) {
-    if (HasExtension(file, "xml") || names.count(ResultFileName(file)) != 0) continue;
-    const std::string stem = BaseNameOf(file);
-    std::size_t parts = 0;
-    while (true) {
-      char suffix[16];
-      std::snprintf(suffix, sizeof suffix, "-p%03zu.tif", parts + 1);
-      if (names.count(stem + suffix) == 0) break;
-      ++parts;
-    }
-    if (parts > 0) {
-      notes.push_back(file + ": split into " + std::to_string(parts) + " pages");
-      continue;
-    }
-    unread.push_back(file);
-  }
-  std::sort(unread.begin(), unread.end());
-  return unread;
-}
-
 }  // namespace
 
 ExportBook BuildExport(const ExportRequest& request,
@@ -292,8 +267,11 @@ ExportBook BuildExport(const ExportRequest& request,
     std::sort(files.begin(), files.end());
     for (std::string& file : files) results.emplace_back(&source, std::move(file));
     if (source.listUnread) {
-      for (std::string& page : UnreadPages(source.folder, book.notes)) {
-        unread.emplace_back(std::move(page), source.label);
+      std::vector<std::string> pages = source.unread;
+      std::sort(pages.begin(), pages.end());
+      for (std::string& page : pages) unread.emplace_back(std::move(page), source.label);
+      for (const std::string& original : source.splitOriginals) {
+        book.notes.push_back(original + ": split into pages, which have rows of their own");
       }
     }
   }

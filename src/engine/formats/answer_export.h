@@ -15,7 +15,11 @@ namespace markwise {
 struct ExportSource {
   std::string label;        // "ProcessOut", "ProcessFinal"
   std::string folder;       // with a trailing '/'
-  bool listUnread = false;  // pages here without a result get a "not read" row
+  bool listUnread = false;  // the pages of `unread` get a "not read" row
+  // Pages here without a result, and originals of split documents (whose
+  // pages have rows of their own), as the caller found them.
+  std::vector<std::string> unread;
+  std::vector<std::string> splitOriginals;
 };
 
 struct ExportRequest {
@@ -44,9 +48,8 @@ struct ExportBook {
 // folder, profile, confidence, reviewed, flags, then each identity field, one
 // column per question in question order, one per bubble in no question, then
 // with a key the score, the maximum and per key question "right" or "wrong".
-// A page in a `listUnread` folder without a result gets a row with the flag
-// "not read", unless it is the original of a split file (a page file named
-// "{stem}-p001.tif" lies beside it), which gets a note instead. Reads only:
+// With `listUnread`, each of a source's `unread` pages gets a row with the
+// flag "not read" and each split original a note. Reads only:
 // no result, page or profile is changed. `progress` hears (done, total) after
 // every result.
 ExportBook BuildExport(const ExportRequest& request,

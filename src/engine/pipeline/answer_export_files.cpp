@@ -4,6 +4,7 @@
 
 #include "engine/formats/csv_text.h"
 #include "engine/formats/xlsx_book.h"
+#include "engine/pipeline/unread_pages.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/folder_listing.h"
 
@@ -86,9 +87,13 @@ ExportRequest ExportRequestOf(const ExportChoices& choices, const WorkFolders& f
   ExportRequest request;
   for (const ExportFolder folder : choices.from) {
     if (folder == ExportFolder::kProcessOut) {
-      request.sources.push_back({"ProcessOut", folders.ProcessOut, true});
+      // Split documents' pages may since have gone on to be accepted or rejected.
+      UnreadPages found =
+          FindUnreadPages(folders.ProcessOut, {folders.ProcessFinal, folders.ProcessReject});
+      request.sources.push_back({"ProcessOut", folders.ProcessOut, true, std::move(found.pages),
+                                 std::move(found.splitDocuments)});
     } else {
-      request.sources.push_back({"ProcessFinal", folders.ProcessFinal, false});
+      request.sources.push_back({"ProcessFinal", folders.ProcessFinal, false, {}, {}});
     }
   }
   request.profilesFolder = folders.Profiles;
