@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "drawn_page.h"
+#include "engine/analysis/bubble_search.h"
+#include "engine/analysis/ring_count.h"
 #include "engine/formats/form_result.h"
 #include "engine/pipeline/page_reading.h"
 
@@ -88,6 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"six of sixty missing", 0, 0, Every(10), {}, {}, 54, true},
                       FitCase{"eight missing", 0, 0, Every(8), {}, {}, 52, false},
                       FitCase{"twelve missing", 0, 0, Every(5), {}, {}, 48, false}));
+
+// One-pixel outlines whose radius lies halfway between two whole ones, as a
+// thin ring at a low resolution comes out: half its pixels round to each
+// radius, and neither holds the ratio alone.
+TEST(FitCheckTest, AThinRingBetweenTwoRadiiIsFound) {
+  const Profile profile = Grid();
+  BilevelImage page = BilevelImage::Blank(kWidth, kHeight, 300, 300);
+  for (const OmrBubble& bubble : profile.Verariz) {
+    const auto at = drawn::ExpectedAt(bubble, kHeight);
+    drawn::DrawRing(page, at.x, at.y, 12.5, 1.0);
+  }
+  const auto first = drawn::ExpectedAt(profile.Verariz.front(), kHeight);
+  const auto cx = static_cast<std::int32_t>(first.x), cy = static_cast<std::int32_t>(first.y);
+  for (const std::int32_t r : {11, 12, 13}) {
+    ASSERT_FALSE(
+        RingFound(RingCount(cx, cy, r, page), SearchedRingLength(profile.Verariz.front(), r, 1.0f)))
+        << "radius " << r << " alone holds the ring";
+  }
+  const FitCheck fit = CheckFit(page, profile, {});
+  EXPECT_EQ(fit.found, 60);
+  EXPECT_TRUE(fit.passed);
+}
 
 TEST(FitCheckTest, AProfileWithoutBubblesPasses) {
   const FitCheck fit =

@@ -39,9 +39,24 @@ bool NearRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
          RingFound(RingCount(x, y, circle.r + 1, page), circle.upperRingLength);
 }
 
+// Whether a thin ring whose radius lies between two whole ones is there: its
+// pixels round to both, r - 1 and r or r and r + 1, and together hold the
+// ratio of a ring between them, though neither does alone (a one-pixel
+// outline at 150 dpi).
+bool SplitRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
+                    const ExpectedCircle& circle) {
+  const std::int32_t atR = RingCount(x, y, circle.r, page);
+  const auto between = [&](std::int32_t other, std::int16_t otherLength) {
+    const auto length = static_cast<std::int16_t>((circle.ringLength + otherLength) / 2);
+    return RingFound(atR + RingCount(x, y, other, page), length);
+  };
+  return (circle.r > 1 && between(circle.r - 1, circle.lowerRingLength)) ||
+         between(circle.r + 1, circle.upperRingLength);
+}
+
 // The first of `offsets` about the circle's place where its ring is, at r,
-// else at r - 1 or r + 1; the ring lengths of those are only worked out for
-// a bubble whose ring is not at r, so a page that fits costs nothing more.
+// else at r - 1 or r + 1, else split between two of those; the ring lengths of those are only
+// worked out for a bubble whose ring is not at r, so a page that fits costs nothing more.
 std::vector<Shift>::const_iterator RingOffset(const BilevelImage& page, const OmrBubble& bubble,
                                               PageScale scale, ExpectedCircle& circle,
                                               const std::vector<Shift>& offsets) {
@@ -53,8 +68,12 @@ std::vector<Shift>::const_iterator RingOffset(const BilevelImage& page, const Om
     circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, scale.x);
     circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, scale.x);
   }
-  return std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
+  at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
     return NearRingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
+  });
+  if (at != offsets.end()) return at;
+  return std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
+    return SplitRingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
   });
 }
 
