@@ -138,6 +138,21 @@ struct FlowCase {
   int height;
 };
 
+// The window and its app as the program starts them: connected, loaded, the
+// tool-bar commands in the menus.
+struct StartedWindow {
+  StartedWindow(AppSettings& settings, SettingsStore& store)
+      : app(window.screen(), settings, clock),
+        operations(ConnectAppOperations(window, app, settings, store)) {
+    LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+    window.AttachCommandMenus();
+  }
+  MarkwiseWindow window;
+  const SystemClock clock;
+  MainWindow app;
+  const AppOperations operations;
+};
+
 class OperatorsFlow : public DesktopSmoke, public ::testing::WithParamInterface<FlowCase> {
  protected:
   void SetUp() override {
@@ -157,11 +172,9 @@ class OperatorsFlow : public DesktopSmoke, public ::testing::WithParamInterface<
 };
 
 TEST_P(OperatorsFlow, NewProcessReviewToggleOkAccept) {
-  MarkwiseWindow window;
-  const SystemClock clock;
-  MainWindow app(window.screen(), settings, clock);
-  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
-  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  StartedWindow started(settings, store);
+  MarkwiseWindow& window = started.window;
+  MainWindow& app = started.app;
   window.resize(GetParam().width, GetParam().height);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -242,11 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OperatorsFlow,
                          });
 
 TEST_F(DesktopSmoke, OpensAProfileAndAReviewedForm) {
-  MarkwiseWindow window;
-  const SystemClock clock;
-  MainWindow app(window.screen(), settings, clock);
-  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
-  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  StartedWindow started(settings, store);
+  MarkwiseWindow& window = started.window;
+  MainWindow& app = started.app;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -270,12 +281,9 @@ QAction* MenuEntry(MarkwiseWindow& window, const char* name) {
 // Grouping on the page and an export from the File menu, through the real
 // controls and dialogs.
 TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
-  MarkwiseWindow window;
-  const SystemClock clock;
-  MainWindow app(window.screen(), settings, clock);
-  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
-  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
-  window.AttachCommandMenus();
+  StartedWindow started(settings, store);
+  MarkwiseWindow& window = started.window;
+  MainWindow& app = started.app;
   window.resize(1600, 1000);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -330,12 +338,9 @@ TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
 // result; Next exception frames the first flagged question on the page; the
 // page not read is read against the profile chosen for it.
 TEST_F(DesktopSmoke, ReviewGoesFromExceptionToException) {
-  MarkwiseWindow window;
-  const SystemClock clock;
-  MainWindow app(window.screen(), settings, clock);
-  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
-  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
-  window.AttachCommandMenus();
+  StartedWindow started(settings, store);
+  MarkwiseWindow& window = started.window;
+  MainWindow& app = started.app;
   window.resize(1600, 1000);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -378,11 +383,9 @@ TEST_F(DesktopSmoke, ReviewGoesFromExceptionToException) {
 // view draws the page the run loaded.
 TEST_F(DesktopSmoke, ARunWithDisplayDecodesEachPageOnce) {
   settings.DisplayDuringProcess = true;
-  MarkwiseWindow window;
-  const SystemClock clock;
-  MainWindow app(window.screen(), settings, clock);
-  const AppOperations operations = ConnectAppOperations(window, app, settings, store);
-  LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
+  StartedWindow started(settings, store);
+  MarkwiseWindow& window = started.window;
+  MainWindow& app = started.app;
   window.resize(1280, 900);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
