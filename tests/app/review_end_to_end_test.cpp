@@ -71,16 +71,7 @@ class ReviewEndToEnd : public reviewtest::ReviewTest {
     ASSERT_TRUE(formgen::SavePage(page.bitmap.get(), In(name), &reason)) << reason;
   }
 
-  // Positions (from 0) of the bubble-list entries whose "Val" is 1.
-  std::set<int> MarkedEntries() const {
-    std::set<int> marked;
-    for (int position = 1; position <= fake.lvwSettings.ItemCount(); ++position) {
-      if (fake.lvwSettings.SubItemText(fake.lvwSettings.ItemKey(position), 2) == "1") {
-        marked.insert(position - 1);
-      }
-    }
-    return marked;
-  }
+  std::set<int> MarkedEntries() const { return fakes::MarkedEntries(fake.lvwSettings); }
 
   void Toggle(int k) {
     fake.lvwSettings.SelectItem("OMR" + std::to_string(k));

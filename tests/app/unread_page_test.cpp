@@ -57,15 +57,7 @@ class UnreadPage : public reviewtest::ReviewTest {
     OnProfileChosen(window);
   }
 
-  std::set<int> MarkedEntries() const {
-    std::set<int> marked;
-    for (int position = 1; position <= fake.lvwSettings.ItemCount(); ++position) {
-      if (fake.lvwSettings.SubItemText(fake.lvwSettings.ItemKey(position), 2) == "1") {
-        marked.insert(position - 1);
-      }
-    }
-    return marked;
-  }
+  std::set<int> MarkedEntries() const { return fakes::MarkedEntries(fake.lvwSettings); }
 
   const std::set<int> kFilled = {0, 6, 13, 30};
 };

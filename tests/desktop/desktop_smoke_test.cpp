@@ -147,6 +147,12 @@ struct StartedWindow {
     LoadMainWindow(app, ImageLibraryAvailable(), operations.buildProfileStrip);
     window.AttachCommandMenus();
   }
+  // Shown at that size, once the display has drawn it.
+  bool Show(int width, int height) {
+    window.resize(width, height);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+  }
   MarkwiseWindow window;
   const SystemClock clock;
   MainWindow app;
@@ -284,9 +290,7 @@ TEST_F(DesktopSmoke, GroupsBubblesAndExportsTheAnswers) {
   StartedWindow started(settings, store);
   MarkwiseWindow& window = started.window;
   MainWindow& app = started.app;
-  window.resize(1600, 1000);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(started.Show(1600, 1000));
   OnThumbnailClick(app, 1);
 
   // Proposed, then two bubbles chosen with Ctrl+click and grouped anew.
@@ -341,9 +345,7 @@ TEST_F(DesktopSmoke, ReviewGoesFromExceptionToException) {
   StartedWindow started(settings, store);
   MarkwiseWindow& window = started.window;
   MainWindow& app = started.app;
-  window.resize(1600, 1000);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(started.Show(1600, 1000));
   Profile& answers = app.profiles.profiles.front();
   answers.questions = ProposeQuestions(answers.Verariz, answers.Verariz.size()).questions;
   ASSERT_EQ(answers.questions.size(), 40u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,5 +242,14 @@ class FakeKeyedList final : public KeyedList, public Recorder {
     return nullptr;
   }
 };
+
+// Positions (from 0) of a bubble list's entries whose "Val" (column 2) is 1.
+inline std::set<int> MarkedEntries(const FakeKeyedList& list) {
+  std::set<int> marked;
+  for (int position = 1; position <= list.ItemCount(); ++position) {
+    if (list.SubItemText(list.ItemKey(position), 2) == "1") marked.insert(position - 1);
+  }
+  return marked;
+}
 
 }  // namespace markwise::fakes
