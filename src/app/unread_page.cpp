@@ -7,7 +7,6 @@
 
 #include "app/form_review.h"
 #include "app/main_window.h"
-#include "engine/analysis/shift_refinement.h"
 #include "engine/formats/form_result.h"
 #include "engine/formats/result_marks.h"
 #include "engine/pipeline/page_reading.h"
@@ -16,41 +15,6 @@
 namespace markwise {
 
 namespace {
-
-// What reading the page against one profile gave.
-struct UnreadReading {
-  ProfileMatch match;
-  std::vector<ReadMark> marks;
-  std::int32_t rotation = 0;
-  std::string check;
-};
-
-// As a run reads a page when this profile is the only one; a page on which
-// the form is not found is read where the profile's bubbles lie, at the
-// shifts the search found for those it did find.
-UnreadReading ReadAgainst(BilevelImage& page, const std::string& pageName, const Profile& profile,
-                          std::int16_t fillThreshold) {
-  ProfileSet one;
-  one.profiles.push_back(profile);
-  one.profiles.front().Active = true;
-  one.ProfileCount = 1;
-  one.ActiveProfileCount = 1;
-  const ReadOptions options{fillThreshold};
-  PageReading reading = ReadPage(page, pageName, one, options);
-  UnreadReading read;
-  if (reading.Classified()) {
-    read.match = reading.WinnerMatch();
-    read.marks = std::move(reading.marks);
-    read.rotation = reading.rotation;
-    read.check = ResultCheckOf(reading);
-    if (reading.rotation != 0) page = std::move(reading.upright);
-    return read;
-  }
-  if (!reading.matches.empty()) read.match = std::move(reading.matches.front());
-  if (!read.match.verariZhifts.empty()) RefineShifts(page, profile, read.match);
-  read.marks = ReadPageAs(page, profile, read.match, options);
-  return read;
-}
 
 void ShowPageFitted(MainWindow& window) {
   PageView& view = window.screen.ImgEdit1;
@@ -109,8 +73,9 @@ bool ReadUnreadPage(MainWindow& window) {
   std::optional<BilevelImage> image = LoadUprightPage(window, path);
   if (!image) return false;
   window.page.image = std::move(*image);
-  UnreadReading read =
-      ReadAgainst(window.page.image, page, *profile, window.settings.FillThreshold);
+  ProfileReading read = ReadPageAgainst(window.page.image, page, *profile,
+                                        ReadOptions{window.settings.FillThreshold});
+  if (read.rotation != 0) window.page.image = std::move(read.upright);
   ShowPageFitted(window);
   review.imageHeight = window.screen.ImgEdit1.ImageHeight();
   ShowFormReading(window, *profile, read.marks);

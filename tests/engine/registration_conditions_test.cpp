@@ -156,6 +156,30 @@ TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
   EXPECT_EQ(reading.classification.winner, 1) << reading.classification.verdict;
 }
 
+// A page read against the profile an operator chose for it: its own form is
+// found and read as a run reads it, even far off its places; another form's
+// profile is read where its bubbles would lie and marked as not fitting.
+TEST(ReadPageAgainst, ReadsItsOwnFormAndMarksAnotherAsNotFitting) {
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.shiftX = -150;
+  render.shiftY = 120;
+  render.filled = fg::RandomFills(fg::StandardLayout(1).bubbles.size(), 0.3, 8);
+  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
+  const ProfileSet& forms = StandardForms();
+
+  const ProfileReading own = ReadPageAgainst(image, "page.tif", forms.profiles[1], {50});
+  EXPECT_EQ(own.check, "");
+  ASSERT_EQ(own.marks.size(), fg::StandardLayout(1).bubbles.size());
+  for (std::size_t i = 0; i < own.marks.size(); ++i) {
+    EXPECT_EQ(own.marks[i].Checked, render.filled.count(static_cast<int>(i)) != 0) << i;
+  }
+
+  const ProfileReading other = ReadPageAgainst(image, "page.tif", forms.profiles[2], {50});
+  EXPECT_EQ(other.check, "fit");
+  EXPECT_EQ(other.marks.size(), forms.profiles[2].Verariz.size());
+}
+
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.
 struct EmptyCase {

@@ -103,4 +103,28 @@ std::string ResultCheckAs(const BilevelImage& page, const Profile& profile,
   return CheckFit(page, profile, match.verariZhifts).passed ? "" : "fit";
 }
 
+ProfileReading ReadPageAgainst(const BilevelImage& page, std::string_view pageName,
+                               const Profile& profile, const ReadOptions& options) {
+  ProfileSet one;
+  one.profiles.push_back(profile);
+  one.profiles.front().Active = true;
+  one.ProfileCount = 1;
+  one.ActiveProfileCount = 1;
+  PageReading reading = ReadPage(page, pageName, one, options);
+  ProfileReading read;
+  if (reading.Classified()) {
+    read.match = reading.WinnerMatch();
+    read.marks = std::move(reading.marks);
+    read.rotation = reading.rotation;
+    read.upright = std::move(reading.upright);
+    read.check = ResultCheckOf(reading);
+    return read;
+  }
+  if (!reading.matches.empty()) read.match = std::move(reading.matches.front());
+  if (!read.match.verariZhifts.empty()) RefineShifts(page, profile, read.match);
+  read.marks = ReadPageAs(page, profile, read.match, options);
+  read.check = ResultCheckAs(page, profile, read.match);
+  return read;
+}
+
 }  // namespace markwise

@@ -69,6 +69,21 @@ std::string ResultCheckOf(const PageReading& reading);
 std::vector<ReadMark> ReadPageAs(const BilevelImage& page, const Profile& profile,
                                  const ProfileMatch& match, const ReadOptions& options);
 
+// A page read as an instance of the one profile the operator chose for it.
+struct ProfileReading {
+  ProfileMatch match;
+  std::vector<ReadMark> marks;
+  std::int32_t rotation = 0;  // as PageReading
+  BilevelImage upright;       // the page turned upright when rotation is not 0
+  std::string check;          // the result's Check: "fit" or empty
+};
+
+// As a run reads the page with this profile alone (active or not); where the
+// form is not found on it, at the profile's places and the shifts the search
+// found, and then checked for fit, since nothing vouches for the placement.
+ProfileReading ReadPageAgainst(const BilevelImage& page, std::string_view pageName,
+                               const Profile& profile, const ReadOptions& options);
+
 // The `Check` of a result read with ReadPageAs: "fit" when the profile's
 // bubbles, at the shifts of `match`, do not meet the page's rings; empty
 // otherwise.
