@@ -647,7 +647,9 @@ TEST_F(DecodingTest, PageSentAheadIsHeldToTheTimeOutFromWhenItWasSent) {
 // A page sent ahead that brings the decoder down is refused for it when its
 // turn comes, and what was asked for in between is decoded by a new decoder.
 TEST_F(DecodingTest, PageSentAheadThatCrashesTheDecoderCostsOnlyItself) {
-  UseDecoder(MisbehavingOnce("crashing", "kill -SEGV $$"));
+  // It crashes once it has the request: a decoder that dies before it took
+  // the page off the socket did not die of it, and the page is sent again.
+  UseDecoder(MisbehavingOnce("crashing", "dd bs=1 count=1 <&3 >/dev/null 2>&1\nkill -SEGV $$"));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
   const std::string other = Drawn("other.tif", FIF_TIFF, {.width = 50});
 
