@@ -53,12 +53,12 @@ class DocumentSplitCli : public clitest::CliWorkFolder {
 
   // A batch of filled survey pages in one document, made into `made`:
   // batch0001.{ext}, with each page's truth named after its page file.
-  fs::path MakeDocument(const std::string& ext, int pages, const std::string& made) {
+  fs::path MakeDocument(const std::string& ext, int pages, const std::string& made, int seed = 3) {
     const fs::path folder = root / made;
     EXPECT_EQ(Tool(MARKWISE_FORMGEN,
                    {"batch", "--layout", "1", "--dpi", "150", "--pages", std::to_string(pages),
                     "--pages-per-file", std::to_string(pages), "--ext", ext, "--out-dir",
-                    folder.string(), "--max-shift", "3", "--seed", "3"}),
+                    folder.string(), "--max-shift", "3", "--seed", std::to_string(seed)}),
               0)
         << err;
     return folder;
@@ -123,6 +123,61 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SplitDocuments,
                          [](const ::testing::TestParamInfo<DocumentCase>& info) {
                            return std::string(info.param.ext);
                          });
+
+// The bubbles a page's truth fills, or a result reads as checked, as one word.
+std::string FilledOf(const fs::path& truthFile) {
+  const auto truth = fg::ReadGroundTruth(truthFile.string());
+  std::string word;
+  if (!truth) return word;
+  std::map<std::string, bool> filled;
+  for (const fg::TruthBubble& bubble : truth->bubbles) filled[bubble.name] = bubble.fill >= 1;
+  for (const auto& [name, on] : filled) word += on ? '1' : '0';
+  return word;
+}
+
+std::string CheckedOf(const fs::path& resultFile) {
+  pugi::xml_document result;
+  if (!result.load_file(resultFile.c_str())) return {};
+  std::map<std::string, bool> checked;
+  for (pugi::xml_node mark : result.first_child().child("OMRs").children("OMR")) {
+    checked[mark.attribute("Name").value()] =
+        std::string_view(mark.attribute("Checked").value()) == "1";
+  }
+  std::string word;
+  for (const auto& [name, on] : checked) word += on ? '1' : '0';
+  return word;
+}
+
+// Two documents of one stem, and a scan named as their first page would be,
+// all waiting together: no page file replaces another, and every page is
+// read once, as its truth says.
+TEST_F(DocumentSplitCli, DocumentsOfOneStemAndAPageOfTheirNameAreAllRead) {
+  const fs::path pdf = MakeDocument("pdf", 3, "pdf", 5);
+  const fs::path tif = MakeDocument("tif", 2, "tif", 6);
+  const fs::path single = MakeDocument("tif", 1, "single", 7);
+  ASSERT_FALSE(HasFailure());
+  fs::copy_file(pdf / "batch0001.pdf", work / "ProcessIn" / "batch.pdf");
+  fs::copy_file(tif / "batch0001.tif", work / "ProcessIn" / "batch.tif");
+  fs::copy_file(single / "batch0001.tif", work / "ProcessIn" / "batch-p001.tif");
+
+  ASSERT_EQ(Process(), 0) << err;
+
+  std::multiset<std::string> expected, read;
+  for (const fs::path& made : {pdf, tif, single}) {
+    for (const auto& entry : fs::directory_iterator(made)) {
+      if (entry.path().extension() == ".truth") expected.insert(FilledOf(entry.path()));
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(work / "ProcessOut")) {
+    if (entry.path().extension() != ".xml") continue;
+    read.insert(CheckedOf(entry.path()));
+    fs::path page = entry.path();
+    EXPECT_TRUE(fs::exists(page.replace_extension(".tif"))) << entry.path();
+  }
+  EXPECT_EQ(read.size(), 6u);
+  EXPECT_EQ(read, expected);
+  EXPECT_THAT(FilesIn(work / "ProcessIn"), IsEmpty());
+}
 
 TEST_F(DocumentSplitCli, ADocumentOfMoreThanAThousandPagesIsRefusedFromItsHeader) {
   FIBITMAP* tiny = FreeImage_Allocate(8, 8, 8);

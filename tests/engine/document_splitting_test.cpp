@@ -335,12 +335,21 @@ TEST_P(DocumentSplitting, AFailedWriteLeavesNoPageFile) {
 }
 
 // Page files a killed split left are replaced, whatever they hold.
-TEST_P(DocumentSplitting, PageFilesOfAnEarlierSplitAreReplaced) {
+// A split cut short leaves whole page files, the same pages the next split
+// makes: they are replaced. A different file of a page's name (a page still
+// to be read or moved on) is never replaced: the page takes a free name.
+TEST_P(DocumentSplitting, PageFilesOfAnEarlierSplitAreReplacedOthersKept) {
   const std::vector<FiBitmap> pages = NumberedPages(2);
   ASSERT_TRUE(formgen::SaveMultiPageTiff(Raw(pages), folder + "scan.tif"));
-  std::ofstream(folder + "scan-p002.tif") << "left by a killed run";
   ASSERT_EQ(Split("scan.tif").outcome, SplitOutcome::Split);
-  const FiBitmap loaded(FreeImage_Load(FIF_TIFF, (folder + "scan-p002.tif").c_str(), 0));
+  std::ofstream(folder + "scan-p002.tif") << "another page waiting";
+
+  const DocumentSplit again = Split("scan.tif");
+  ASSERT_EQ(again.outcome, SplitOutcome::Split);
+  EXPECT_EQ(again.pages, (std::vector<std::string>{"scan-p001.tif", "scan-p002-2.tif"}));
+  std::ifstream kept(folder + "scan-p002.tif");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another page waiting");
+  const FiBitmap loaded(FreeImage_Load(FIF_TIFF, (folder + "scan-p002-2.tif").c_str(), 0));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(InkColumns(loaded.get()), std::make_pair(40, 80));
 }

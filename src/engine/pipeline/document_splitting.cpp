@@ -1,9 +1,13 @@
 #include "engine/pipeline/document_splitting.h"
 
 #include <algorithm>
+#include <set>
 
 #include "decode/image_decoding.h"
+#include "engine/storage/bounded_read.h"
+#include "engine/storage/file_moves.h"
 #include "engine/storage/folder_listing.h"
+#include "engine/storage/safe_names.h"
 
 namespace markwise {
 
@@ -75,6 +79,24 @@ std::string PageFileName(std::string_view documentName, int page, int count) {
   return std::string(stem) + suffix;
 }
 
+namespace {
+
+// The page's own name, unless another file holds it: a page waiting to be
+// read or moved on (another document of the same stem, a scan so named) is
+// never replaced. The same page from a split cut short is.
+std::string FreePageName(const std::string& folder, const std::string& name,
+                         const std::string& bytes, const std::set<std::string>& chosen) {
+  const std::string path = folder + name;
+  if (chosen.count(name) == 0 && !PathTaken(path)) return name;
+  if (chosen.count(name) == 0) {
+    const Expected<std::string> there = ReadBoundedFile(path, bytes.size() + 1);
+    if (there && *there == bytes) return name;
+  }
+  return FreeNameIn(folder, name, chosen);
+}
+
+}  // namespace
+
 DocumentSplit SplitDocument(const std::string& folder, const std::string& name,
                             const SplitLimits& limits, const FlushGrouping& grouping) {
   const std::optional<FREE_IMAGE_FORMAT> format = DocumentFormatOf(name);
@@ -103,14 +125,16 @@ DocumentSplit SplitDocument(const std::string& folder, const std::string& name,
   std::vector<std::string> written;  // waiting in the group
   std::vector<std::string> placed;   // in place
   std::string reason;
+  std::set<std::string> chosen;
   for (int page = 1; page <= count; ++page) {
-    names.push_back(PageFileName(name, page, count));
     const Expected<std::string> bytes =
         DocumentPageFile(path, *format, page - 1, FileLinks::Refuse);
     if (!bytes) {
       return Undone(group, placed, SplitOutcome::Refused,
                     "page " + std::to_string(page) + ": " + bytes.error());
     }
+    names.push_back(FreePageName(folder, PageFileName(name, page, count), *bytes, chosen));
+    chosen.insert(names.back());
     const Expected<std::size_t> write = group.Write(folder + names.back(), *bytes);
     if (!write) return Undone(group, placed, SplitOutcome::NotWritten, write.error());
     written.push_back(folder + names.back());
