@@ -180,6 +180,37 @@ TEST(ReadPageAgainst, ReadsItsOwnFormAndMarksAnotherAsNotFitting) {
   EXPECT_EQ(other.marks.size(), forms.profiles[2].Verariz.size());
 }
 
+// A form of evenly spaced rows fits nearly as well a row off, where only the
+// end rows miss: such a placement is moved on to where every bubble is. This
+// sheet, fed turned, was read a row off with a quarter of its bubbles wrong.
+TEST(FarPlacement, IsNotReadARowOff) {
+  const fg::FormLayout layout = fg::StandardLayout(1);
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.seed = 8008;
+  render.filled = fg::RandomFills(layout.bubbles.size(), 0.3, fg::MixSeed(render.seed, 0));
+  render.shiftX = 65;
+  render.shiftY = -136;
+  render.warp = {-0.92, 1, 1, 270};
+  fg::ScanOptions scan;
+  scan.falloff = 0.08;
+  const ScratchFolder folder;
+  const std::string path = folder.File("scan.jpg");
+  ASSERT_TRUE(fg::SavePage(fg::ScanForm(layout, render, scan).bitmap.get(), path));
+  LoadOptions options;
+  options.threshold = InkThreshold::Auto();
+  const Expected<Page, PageError> page = LoadPage(path, options);
+  ASSERT_TRUE(page.ok());
+  const PageReading reading = ReadPage(page->image, "page.jpg", StandardForms(), {50});
+  ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_EQ(reading.classification.winner, 1);
+  int wrong = 0;
+  for (std::size_t i = 0; i < reading.marks.size(); ++i) {
+    if (reading.marks[i].Checked != (render.filled.count(static_cast<int>(i)) != 0)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << reading.placement;
+}
+
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.
 struct EmptyCase {

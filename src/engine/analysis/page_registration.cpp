@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <utility>
 
 #include "engine/analysis/bubble_detection.h"
 #include "engine/analysis/bubble_search.h"
@@ -116,6 +118,65 @@ std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& 
   return side;
 }
 
+// The two commonest steps from a bubble to its nearest neighbour, in form
+// pixels: a form's row and column spacing (one, or none, for odd forms).
+std::vector<PlanePoint> GridSteps(const std::vector<PlanePoint>& form) {
+  std::map<std::pair<std::int64_t, std::int64_t>, std::int32_t> counts;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    double best = std::numeric_limits<double>::max();
+    PlanePoint step;
+    for (std::size_t j = 0; j < form.size(); ++j) {
+      const double dx = form[j].x - form[i].x, dy = form[j].y - form[i].y;
+      const double d2 = dx * dx + dy * dy;
+      if (j == i || d2 <= 0 || d2 >= best) continue;
+      best = d2;
+      step = {dx, dy};
+    }
+    if (best == std::numeric_limits<double>::max()) continue;
+    // One sign for a step and its opposite.
+    if (step.x < 0 || (step.x == 0 && step.y < 0)) step = {-step.x, -step.y};
+    ++counts[{std::llround(step.x), std::llround(step.y)}];
+  }
+  std::vector<std::pair<std::int32_t, PlanePoint>> ranked;
+  ranked.reserve(counts.size());
+  for (const auto& [step, count] : counts) {
+    ranked.push_back({count, {static_cast<double>(step.first), static_cast<double>(step.second)}});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<PlanePoint> steps;
+  for (std::size_t k = 0; k < ranked.size() && k < 2; ++k) steps.push_back(ranked[k].second);
+  return steps;
+}
+
+// A form whose bubbles repeat at even steps fits nearly as well a row or a
+// column off, where only the bubbles at its ends miss: the placement moves a
+// step at a time along the form's rows and columns while that places more
+// of its bubbles.
+PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                                   std::int16_t formRadius, const std::vector<PlanePoint>& found,
+                                   const RegistrationLimits& limits, PointRegistration start,
+                                   std::int32_t& placed) {
+  placed = PlacedBubbles(page, form, formRadius, start);
+  const std::vector<PlanePoint> steps = GridSteps(form);
+  for (int moves = 0; moves < 4; ++moves) {
+    bool moved = false;
+    for (const PlanePoint step : steps) {
+      for (const double sign : {1.0, -1.0}) {
+        const AffineTransform along{1, 0, sign * step.x, 0, 1, sign * step.y};
+        PointRegistration next = ScorePlacement(start.transform.After(along), form, found, limits);
+        const std::int32_t count = PlacedBubbles(page, form, formRadius, next);
+        if (count <= placed) continue;
+        placed = count;
+        start = std::move(next);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return start;
+}
+
 }  // namespace
 
 BilevelImage HalvePage(const BilevelImage& page) {
@@ -202,10 +263,12 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   // bubbles tells which way is up.
   std::vector<FormPlacement> placed;
   std::int32_t mostInliers = 0;
-  for (const PointRegistration& registration : found) {
+  for (const PointRegistration& candidate : found) {
     // Placements on half the circles of the best or fewer are no rivals.
-    if (2 * registration.inliers <= found.front().inliers) continue;
-    const std::int32_t inliers = PlacedBubbles(page, form, formRadius, registration);
+    if (2 * candidate.inliers <= found.front().inliers) continue;
+    std::int32_t inliers = 0;
+    const PointRegistration registration =
+        StepToMostPlaced(page, form, formRadius, circles.Of(radius), limits, candidate, inliers);
     mostInliers = std::max(mostInliers, inliers);
     placed.push_back({registration.transform, registration.QuarterTurn(), inliers,
                       static_cast<std::int32_t>(form.size())});
