@@ -41,6 +41,17 @@ BilevelImage Bilevel(const fg::Page& drawn) {
   return image;
 }
 
+// The standard layout printed shifted by (dx, dy) at kDpi, a share of its
+// bubbles filled.
+fg::RenderOptions Shifted(int layout, int dx, int dy, double share, std::uint64_t seed) {
+  fg::RenderOptions render;
+  render.dpi = kDpi;
+  render.shiftX = dx;
+  render.shiftY = dy;
+  render.filled = fg::RandomFills(fg::StandardLayout(layout).bubbles.size(), share, seed);
+  return render;
+}
+
 // The layout scanned in grey (texture, light fall-off, blur; bleed-through
 // if asked), saved as a JPEG and loaded as a run loads it.
 Expected<Page, PageError> LoadScan(const fg::FormLayout& layout, const fg::RenderOptions& render,
@@ -145,11 +156,7 @@ TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
   ProfileSet set;
   set.profiles = {part, whole};
   set.ProfileCount = set.ActiveProfileCount = 2;
-  fg::RenderOptions render;
-  render.dpi = kDpi;
-  render.shiftX = 250;
-  render.shiftY = -200;
-  render.filled = fg::RandomFills(fg::StandardLayout(0).bubbles.size(), 0.25, 3);
+  const fg::RenderOptions render = Shifted(0, 250, -200, 0.25, 3);
   const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(0), render));
   const PageReading reading = ReadPage(image, "page.tif", set, ReadOptions{50});
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
@@ -160,11 +167,7 @@ TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
 // found and read as a run reads it, even far off its places; another form's
 // profile is read where its bubbles would lie and marked as not fitting.
 TEST(ReadPageAgainst, ReadsItsOwnFormAndMarksAnotherAsNotFitting) {
-  fg::RenderOptions render;
-  render.dpi = kDpi;
-  render.shiftX = -150;
-  render.shiftY = 120;
-  render.filled = fg::RandomFills(fg::StandardLayout(1).bubbles.size(), 0.3, 8);
+  const fg::RenderOptions render = Shifted(1, -150, 120, 0.3, 8);
   const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
   const ProfileSet& forms = StandardForms();
 
@@ -261,11 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, NothingToFind,
 
 // A page within the old search window reads as before: no placement is made.
 TEST(FarPlacement, AStraightPageIsReadByThePlainSearchAlone) {
-  fg::RenderOptions render;
-  render.dpi = kDpi;
-  render.shiftX = 12;
-  render.shiftY = -9;
-  render.filled = fg::RandomFills(fg::StandardLayout(1).bubbles.size(), 0.3, 5);
+  const fg::RenderOptions render = Shifted(1, 12, -9, 0.3, 5);
   const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
   const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
   ASSERT_TRUE(reading.Classified());

@@ -155,10 +155,10 @@ std::vector<PlanePoint> GridSteps(const std::vector<PlanePoint>& form) {
 // of its bubbles.
 PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<PlanePoint>& form,
                                    std::int16_t formRadius, const std::vector<PlanePoint>& found,
-                                   const RegistrationLimits& limits, PointRegistration start,
+                                   const RegistrationLimits& limits,
+                                   const std::vector<PlanePoint>& steps, PointRegistration start,
                                    std::int32_t& placed) {
   placed = PlacedBubbles(page, form, formRadius, start);
-  const std::vector<PlanePoint> steps = GridSteps(form);
   for (int moves = 0; moves < 4; ++moves) {
     bool moved = false;
     for (const PlanePoint step : steps) {
@@ -263,12 +263,13 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   // bubbles tells which way is up.
   std::vector<FormPlacement> placed;
   std::int32_t mostInliers = 0;
+  const std::vector<PlanePoint> steps = GridSteps(form);
   for (const PointRegistration& candidate : found) {
     // Placements on half the circles of the best or fewer are no rivals.
     if (2 * candidate.inliers <= found.front().inliers) continue;
     std::int32_t inliers = 0;
-    const PointRegistration registration =
-        StepToMostPlaced(page, form, formRadius, circles.Of(radius), limits, candidate, inliers);
+    const PointRegistration registration = StepToMostPlaced(
+        page, form, formRadius, circles.Of(radius), limits, steps, candidate, inliers);
     mostInliers = std::max(mostInliers, inliers);
     placed.push_back({registration.transform, registration.QuarterTurn(), inliers,
                       static_cast<std::int32_t>(form.size())});
