@@ -62,7 +62,23 @@ std::vector<std::uint8_t> TiffBytes(FIBITMAP* bitmap, int flags) {
   return bytes;
 }
 
+// The bits past the last pixel of each row, which the library leaves as it
+// found them in memory, cleared: the same page then always makes the same
+// file, so a split cut short and done again knows its own pages.
+void ClearRowEnds(FIBITMAP* bitmap) {
+  const std::uint64_t used = std::uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetBPP(bitmap);
+  const unsigned spare = static_cast<unsigned>(used % 8);
+  if (spare == 0) return;
+  const auto last = static_cast<std::size_t>(used / 8);
+  const auto keep = static_cast<BYTE>(0xFFu << (8 - spare));
+  for (unsigned y = 0; y < FreeImage_GetHeight(bitmap); ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(y));
+    row[last] = static_cast<BYTE>(row[last] & keep);
+  }
+}
+
 DecodedPage PageFile(FiBitmap bitmap, int flags) {
+  ClearRowEnds(bitmap.get());
   std::vector<std::uint8_t> bytes = TiffBytes(bitmap.get(), flags);
   // A compression the library turns down for this page is no reason to lose it.
   if (bytes.empty() && flags != TIFF_LZW) bytes = TiffBytes(bitmap.get(), TIFF_LZW);
