@@ -16,6 +16,19 @@ inline double RoundHalfEven(double value) {
 std::int16_t RoundToInt16(double value);
 std::int32_t RoundToInt32(double value);
 
+// The greatest and the least whole number whose square is at most, or at
+// least, n (n >= 0): exact where a double's square root may be a unit off.
+inline std::int64_t FloorSqrt(std::int64_t n) {
+  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s > 0 && s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return s;
+}
+inline std::int64_t CeilSqrt(std::int64_t n) {
+  const std::int64_t s = FloorSqrt(n);
+  return s * s < n ? s + 1 : s;
+}
+
 // 16-bit wrap of an integer result (two's complement).
 inline std::int16_t WrapInt16(std::int64_t value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));

@@ -16,21 +16,6 @@ constexpr std::int32_t kBandTo = 4;
 // Reach beyond both radii within which a neighbour can touch the band.
 constexpr std::int32_t kNearbyReach = kBandTo + 2;
 
-// Rounded distances follow the ring count's rule for a whole square: an
-// offset lies at distance k when k*k - k + 1 <= dx*dx + dy*dy <= k*k + k.
-// Whole numbers up to the square root of n (n >= 0).
-std::int64_t FloorRoot(std::int64_t n) {
-  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-  while (s > 0 && s * s > n) --s;
-  while ((s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
-
-std::int64_t CeilRoot(std::int64_t n) {
-  const std::int64_t s = FloorRoot(n);
-  return s * s < n ? s + 1 : s;
-}
-
 // Columns first .. last, relative to the centre.
 struct Span {
   std::int64_t first = 0, last = -1;
@@ -48,13 +33,15 @@ void CutSpans(std::vector<Span>& spans, Span cut) {
 }
 
 // The band's spans in row offset dy, before the neighbours are taken out.
+// Rounded distances follow the ring count's rule for a whole square: an
+// offset lies at distance k when k*k - k + 1 <= dx*dx + dy*dy <= k*k + k.
 void BandSpans(std::int64_t dy, std::int64_t lowSquared, std::int64_t highSquared,
                std::vector<Span>& spans) {
   spans.clear();
   const std::int64_t t = dy * dy;
   if (t > highSquared) return;
-  const std::int64_t outer = FloorRoot(highSquared - t);
-  const std::int64_t inner = lowSquared > t ? CeilRoot(lowSquared - t) : 0;
+  const std::int64_t outer = FloorSqrt(highSquared - t);
+  const std::int64_t inner = lowSquared > t ? CeilSqrt(lowSquared - t) : 0;
   if (inner > outer) return;
   if (inner == 0) {
     spans.push_back({-outer, outer});
@@ -71,7 +58,7 @@ void CutNearby(std::int64_t dy, const std::vector<NearbyDisc>& nearby, std::vect
     const std::int64_t oy = dy - n.dy, reach = std::int64_t{n.r} + 1;
     const std::int64_t room = reach * reach + reach - oy * oy;
     if (room < 0) continue;
-    const std::int64_t half = FloorRoot(room);
+    const std::int64_t half = FloorSqrt(room);
     CutSpans(spans, {n.dx - half, n.dx + half});
   }
 }

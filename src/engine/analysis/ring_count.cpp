@@ -31,18 +31,6 @@ namespace {
 // the middle of what is left, where the half-pixel offsets need the literal
 // rounding; that case is rare (centres within r of an edge) and kept literal.
 
-std::int64_t FloorSqrt(std::int64_t n) {
-  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-  while (s > 0 && s * s > n) --s;
-  while ((s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
-
-std::int64_t CeilSqrt(std::int64_t n) {
-  const std::int64_t s = FloorSqrt(n);
-  return s * s < n ? s + 1 : s;
-}
-
 // Up to 8 bytes of a row from byte index `byte`, first byte in the top bits;
 // `loaded` tells how many bits are real.
 std::uint64_t LoadBits(const BilevelImage& page, std::size_t rowStart, std::size_t byte,
