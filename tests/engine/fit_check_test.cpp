@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,14 +83,18 @@ TEST_P(FitCheckTest, CountsTheRingsNearTheirFittedPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, FitCheckTest,
-    ::testing::Values(FitCase{"in place", 0, 0, {}, {}, {}, 60, true},
-                      FitCase{"three pixels off", 3, 0, {}, {}, {}, kAny, false},
-                      FitCase{"followed by its shift", 9, -7, {}, {}, {Shift{9, -7}}, 60, true},
-                      FitCase{"six pixels off", 6, 0, {}, {}, {}, 0, false},
-                      FitCase{"filled bubbles count", 0, 0, {}, Every(3), {}, 60, true},
-                      FitCase{"six of sixty missing", 0, 0, Every(10), {}, {}, 54, true},
-                      FitCase{"eight missing", 0, 0, Every(8), {}, {}, 52, false},
-                      FitCase{"twelve missing", 0, 0, Every(5), {}, {}, 48, false}));
+    ::testing::Values(
+        FitCase{"in place", 0, 0, {}, {}, {}, 60, true},
+        FitCase{"three pixels off", 3, 0, {}, {}, {}, kAny, false},
+        FitCase{"followed by its shift", 9, -7, {}, {}, {Shift{9, -7}}, 60, true},
+        FitCase{"six pixels off", 6, 0, {}, {}, {}, 0, false},
+        FitCase{"filled bubbles count", 0, 0, {}, Every(3), {}, 60, true},
+        FitCase{"six of sixty missing", 0, 0, Every(10), {}, {}, 54, true},
+        FitCase{"eight missing", 0, 0, Every(8), {}, {}, 52, false},
+        FitCase{"twelve missing", 0, 0, Every(5), {}, {}, 48, false},
+        FitCase{"first column at the edge", -67, 0, {}, {}, {Shift{-67, 0}}, 60, true},
+        FitCase{"first column cut by the edge", -72, 0, {}, {}, {Shift{-72, 0}}, kAny, false},
+        FitCase{"last row cut by the foot", 0, 110, {}, {}, {Shift{0, 110}}, kAny, false}));
 
 // One-pixel outlines whose radius lies halfway between two whole ones, as a
 // thin ring at a low resolution comes out: half its pixels round to each
@@ -110,6 +115,48 @@ TEST(FitCheckTest, AThinRingBetweenTwoRadiiIsFound) {
   }
   const FitCheck fit = CheckFit(page, profile, {});
   EXPECT_EQ(fit.found, 60);
+  EXPECT_TRUE(fit.passed);
+}
+
+// The form placed two columns off: its first two columns land on the
+// question labels beside the rows, solid bars that hold any ring and fill
+// any disc. Only rings with paper around them count.
+TEST(FitCheckTest, LabelsUnderMisplacedBubblesAreNoRings) {
+  const Profile profile = Grid();
+  BilevelImage page = BilevelImage::Blank(kWidth, kHeight, 300, 300);
+  for (std::size_t j = 0; j < profile.Verariz.size(); ++j) {
+    const auto at = drawn::ExpectedAt(profile.Verariz[j], kHeight);
+    if (j % 10 >= 2) {
+      drawn::DrawCircle(page, at.x, at.y, 12);
+      continue;
+    }
+    for (int y = -12; y <= 12; ++y) {
+      for (int x = -22; x <= 22; ++x)
+        page.SetInk(static_cast<int>(at.x) + x, static_cast<int>(at.y) + y, true);
+    }
+  }
+  const FitCheck fit = CheckFit(page, profile, {});
+  EXPECT_EQ(fit.found, 48);
+  EXPECT_FALSE(fit.passed);
+}
+
+// A dense grid printed 10 % larger, as "fit to page" does, and placed where
+// it lies: its rings stand out at their own size, however close the
+// neighbours are.
+TEST(FitCheckTest, ADenseFormPrintedLargerFitsWhereItLies) {
+  const Profile profile = MakeProfile("Dense", drawn::GridBubbles(12, 8, 60, 60, 48, 48, 18));
+  constexpr double kPrinted = 1.1;
+  BilevelImage page = BilevelImage::Blank(kWidth, kHeight, 300, 300);
+  std::vector<Shift> shifts;
+  for (const OmrBubble& bubble : profile.Verariz) {
+    const auto at = drawn::ExpectedAt(bubble, kHeight);
+    const double x = at.x * kPrinted, y = kHeight - bubble.T * kPrinted;
+    drawn::DrawRing(page, x, y, bubble.R * kPrinted, 3.0);
+    shifts.push_back({static_cast<std::int16_t>(std::lround(x - at.x)),
+                      static_cast<std::int16_t>(std::lround(y - at.y))});
+  }
+  const FitCheck fit = CheckFit(page, profile, shifts);
+  EXPECT_EQ(fit.found, fit.bubbles);
   EXPECT_TRUE(fit.passed);
 }
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <optional>
 
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/form_classification.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/analysis/placed_bubbles.h"
+#include "engine/analysis/ring_contrast.h"
 #include "engine/analysis/ring_count.h"
 
 namespace markwise {
@@ -30,15 +34,6 @@ bool RingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
   return RingFound(RingCount(x, y, circle.r, page), circle.ringLength);
 }
 
-// Whether it does at r - 1 or r + 1: a form printed a few per cent larger or
-// smaller than its profile (fit to page), or a radius that scales to no whole
-// number, has its rings a pixel off the scaled radius.
-bool NearRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
-                   const ExpectedCircle& circle) {
-  return (circle.r > 1 && RingFound(RingCount(x, y, circle.r - 1, page), circle.lowerRingLength)) ||
-         RingFound(RingCount(x, y, circle.r + 1, page), circle.upperRingLength);
-}
-
 // Whether a thin ring whose radius lies between two whole ones is there: its
 // pixels round to both, r - 1 and r or r and r + 1, and together hold the
 // ratio of a ring between them, though neither does alone (a one-pixel
@@ -54,27 +49,79 @@ bool SplitRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
          between(circle.r + 1, circle.upperRingLength);
 }
 
+// Where a bubble's ring was found: the offset from its place and the radius
+// of the ring (the larger one for a ring split between two).
+struct RingAt {
+  Shift offset;
+  std::int32_t r = 0;
+};
+
 // The first of `offsets` about the circle's place where its ring is, at r,
 // else at r - 1 or r + 1, else split between two of those; the ring lengths of those are only
 // worked out for a bubble whose ring is not at r, so a page that fits costs nothing more.
-std::vector<Shift>::const_iterator RingOffset(const BilevelImage& page, const OmrBubble& bubble,
-                                              PageScale scale, ExpectedCircle& circle,
-                                              const std::vector<Shift>& offsets) {
-  auto at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
+std::optional<RingAt> FindRing(const BilevelImage& page, const OmrBubble& bubble, float scale,
+                               ExpectedCircle& circle, const std::vector<Shift>& offsets) {
+  const auto at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
     return RingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
   });
-  if (at != offsets.end()) return at;
+  if (at != offsets.end()) return RingAt{*at, circle.r};
   if (circle.wholeRadius) {
-    circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, scale.x);
-    circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, scale.x);
+    circle.lowerRingLength = SearchedRingLength(bubble, circle.r - 1, scale);
+    circle.upperRingLength = SearchedRingLength(bubble, circle.r + 1, scale);
   }
-  at = std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
-    return NearRingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
-  });
-  if (at != offsets.end()) return at;
-  return std::find_if(offsets.begin(), offsets.end(), [&](Shift o) {
-    return SplitRingThere(page, circle.cx + o.x, circle.cy + o.y, circle);
-  });
+  for (const Shift o : offsets) {
+    const std::int32_t x = circle.cx + o.x, y = circle.cy + o.y;
+    if (circle.r > 1 && RingFound(RingCount(x, y, circle.r - 1, page), circle.lowerRingLength)) {
+      return RingAt{o, circle.r - 1};
+    }
+    if (RingFound(RingCount(x, y, circle.r + 1, page), circle.upperRingLength)) {
+      return RingAt{o, circle.r + 1};
+    }
+  }
+  for (const Shift o : offsets) {
+    if (SplitRingThere(page, circle.cx + o.x, circle.cy + o.y, circle)) {
+      return RingAt{o, circle.r + 1};
+    }
+  }
+  return std::nullopt;
+}
+
+// The bands outside the rings of one form: bubbles of a grid share their
+// radius and their neighbours' places, so a few shapes serve them all.
+class BandShapes {
+ public:
+  const BandShape& Of(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
+    for (const Entry& entry : entries_) {
+      if (entry.r == r && SameDiscs(entry.nearby, nearby)) return entry.shape;
+    }
+    if (entries_.size() == kMostKept) entries_.pop_front();
+    entries_.push_back({r, nearby, BandShapeOf(r, nearby)});
+    return entries_.back().shape;
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 32;
+  struct Entry {
+    std::int32_t r = 0;
+    std::vector<NearbyDisc> nearby;
+    BandShape shape;
+  };
+  static bool SameDiscs(const std::vector<NearbyDisc>& a, const std::vector<NearbyDisc>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](NearbyDisc p, NearbyDisc q) {
+      return p.dx == q.dx && p.dy == q.dy && p.r == q.r;
+    });
+  }
+  std::deque<Entry> entries_;
+};
+
+// A filled bubble whose ring the ink hides: half its disc is ink and the band
+// around it is paper, as around a printed ring. A label, a bar or a block of
+// print under a misplaced bubble fills its disc too, but not only its disc.
+bool FilledDiscThere(const BilevelImage& page, const ExpectedCircle& circle,
+                     const std::vector<NearbyDisc>& nearby, BandShapes& bands) {
+  return IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
+                  kFilledShare) &&
+         RingStandsOut(page, circle.cx, circle.cy, bands.Of(circle.r, nearby));
 }
 
 // The offsets within `tolerance`, nearest first.
@@ -91,6 +138,11 @@ std::vector<Shift> OffsetsWithin(double tolerance) {
   std::stable_sort(offsets.begin(), offsets.end(),
                    [](Shift a, Shift b) { return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y; });
   return offsets;
+}
+
+bool CutByEdge(const BilevelImage& page, const ExpectedCircle& circle) {
+  return circle.cx - circle.r < 0 || circle.cy - circle.r < 0 ||
+         circle.cx + circle.r >= page.width || circle.cy + circle.r >= page.height;
 }
 
 double Median(std::vector<double> values) {
@@ -119,33 +171,35 @@ FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
   fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
   fit.residualLimit = std::max(kResidualLimit, kResidualLimit * resolution / kReferenceDpi);
   const std::vector<Shift> offsets = OffsetsWithin(fit.tolerance);
-  const PageScale scale = ScaleOf(page, profile);
-  const std::int32_t usable = UsableBubbleCount(profile);
+  const PlacedBubbles placed(page, profile, shifts);
+  const auto lengthScale =
+      static_cast<float>(static_cast<double>(ScaleOf(page, profile).x) * placed.PrintRatio());
+  BandShapes bands;
   std::vector<double> residuals;
-  residuals.reserve(static_cast<std::size_t>(usable));
-  for (std::int32_t j = 0; j < usable; ++j) {
-    const auto index = static_cast<std::size_t>(j);
-    const OmrBubble& bubble = profile.Verariz[index];
-    const Shift shift = index < shifts.size() ? shifts[index] : Shift{};
-    // The place reading measures, which is not clamped at the page's foot.
-    ExpectedCircle circle = ExpectedCircleOf(bubble, scale, page.height);
-    circle.cx = PagePosition(ScaledProduct(bubble.L, scale.x) + shift.x);
-    circle.cy = PagePosition(page.height - ScaledProduct(bubble.T, scale.y) + shift.y);
+  residuals.reserve(placed.Circles().size());
+  for (std::size_t j = 0; j < placed.Circles().size(); ++j) {
+    ExpectedCircle circle = placed.Circles()[j];
     ++fit.bubbles;
+    if (CutByEdge(page, circle)) ++fit.cut;
     if (circle.ringLength <= 0) continue;
-    const auto at = RingOffset(page, bubble, scale, circle, offsets);
-    if (at != offsets.end()) {
+    // A ring counts only where it stands out from the paper around it, as
+    // the classification's rings do: a misplaced form's bubbles land on
+    // labels and bars that hold any ring. Its neighbours are taken as they
+    // lie, turned and scaled with the form.
+    const std::vector<NearbyDisc> nearby = placed.NearbyOf(j);
+    const auto ring = FindRing(page, profile.Verariz[j], lengthScale, circle, offsets);
+    if (ring && RingStandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y, ring->r,
+                              nearby)) {
       ++fit.found;
-      residuals.push_back(std::hypot(at->x, at->y));
-    } else if (IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
-                        kFilledShare)) {
+      residuals.push_back(std::hypot(ring->offset.x, ring->offset.y));
+    } else if (FilledDiscThere(page, circle, nearby, bands)) {
       ++fit.found;
     }
   }
   fit.medianResidual = Median(std::move(residuals));
   fit.passed =
       static_cast<std::int64_t>(fit.found) * 10 >= static_cast<std::int64_t>(fit.bubbles) * 9 &&
-      fit.medianResidual <= fit.residualLimit;
+      fit.medianResidual <= fit.residualLimit && fit.cut == 0;
   return fit;
 }
 

@@ -16,6 +16,7 @@ struct FitCheck {
   double tolerance = 2.0;       // page pixels: 2 at 300 dpi, scaled
   double medianResidual = 0.0;  // over the rings found, page pixels
   double residualLimit = 1.0;   // page pixels: 1 at 300 dpi, scaled, never below 1
+  std::int32_t cut = 0;         // bubbles whose disc the page's edge cuts off
   bool passed = true;
 
   // found / bubbles, 1 for a profile without bubbles.
@@ -27,10 +28,13 @@ struct FitCheck {
 // Each bubble's ring is looked for at that place and at the offsets within
 // the tolerance, nearest first; its residual is the distance to the first
 // offset whose ring reaches the ratio (where none does at r, r - 1 and r + 1
-// are tried too: a form printed a little larger or smaller than its profile). A bubble whose ring
-// is not there but whose disc is filled (half its area in ink) counts as found without a residual.
-// The fit passes when at least 90 % of the bubbles are found and the median residual is within the
-// limit.
+// are tried too: a form printed a little larger or smaller than its profile), and
+// only a ring that stands out from the paper around it counts. A bubble whose ring
+// is not there but whose disc is filled (half its area in ink, the paper around it clear) counts
+// as found without a residual.
+// The fit passes when at least 90 % of the bubbles are found, the median residual is within the
+// limit and no bubble lies partly off the page: what was cut off cannot be read, however well the
+// rest fits.
 //
 // A well-placed bubble costs one ring count, so the check over all bubbles
 // costs about what reading them does.

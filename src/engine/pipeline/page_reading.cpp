@@ -86,7 +86,8 @@ std::string FitFailureLine(std::string_view pageName, const std::string& profile
          "]: " + std::to_string(fit.found) + " of " + std::to_string(fit.bubbles) +
          " bubbles found within " + OneDecimal(fit.tolerance) +
          " px (90 % needed), median residual " + OneDecimal(fit.medianResidual) + " px (" +
-         OneDecimal(fit.residualLimit) + " px allowed)";
+         OneDecimal(fit.residualLimit) + " px allowed)" +
+         (fit.cut > 0 ? ", " + std::to_string(fit.cut) + " cut by the page's edge" : "");
 }
 
 std::string ResultCheckOf(const PageReading& reading) {

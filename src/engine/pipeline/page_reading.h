@@ -50,12 +50,13 @@ struct PageReading {
 // Classifies the page against the active profiles and, when one wins, refines
 // its shifts and reads its bubbles. A page the plain search leaves
 // unclassified is read where the forms are found on it (ClassifyRegistered).
-// its shifts, reads its bubbles and checks that all of them fit the page.
+// The winner's bubbles are checked to fit the page.
 PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
                      const ProfileSet& profiles, const ReadOptions& options);
 
 // "Image [{page}] fit check failed for [{profile}]: 41 of 50 bubbles found
-// within 2 px (90 % needed), median residual 0.5 px (1 px allowed)".
+// within 2 px (90 % needed), median residual 0.5 px (1 px allowed)", with
+// ", {n} cut by the page's edge" where the page cuts bubbles off.
 std::string FitFailureLine(std::string_view pageName, const std::string& profileName,
                            const FitCheck& fit);
 
