@@ -214,6 +214,56 @@ TEST(FarPlacement, IsNotReadARowOff) {
   EXPECT_EQ(wrong, 0) << reading.placement;
 }
 
+// Pages at 150 dpi, where a ring is a pixel or two wide and a form's labels
+// lie a bubble's step from its first column. Each was once refused or read
+// a column and a row off, its labels taken for filled bubbles.
+struct LowResolutionCase {
+  const char* name;
+  int layout;
+  int shiftX, shiftY;
+  double scaleX, scaleY;
+  double noise;
+  std::uint64_t seed;
+};
+
+std::ostream& operator<<(std::ostream& out, const LowResolutionCase& c) {
+  return out << c.name;
+}
+
+class AtLowResolution : public ::testing::TestWithParam<LowResolutionCase> {};
+
+TEST_P(AtLowResolution, IsReadWithoutABubbleError) {
+  const LowResolutionCase& c = GetParam();
+  constexpr int kLowDpi = 150;
+  static const ProfileSet forms = fg::StandardProfiles(kLowDpi);
+  const fg::FormLayout layout = fg::StandardLayout(c.layout);
+  fg::RenderOptions render;
+  render.dpi = kLowDpi;
+  render.seed = c.seed;
+  render.filled = fg::RandomFills(layout.bubbles.size(), 0.3, fg::MixSeed(c.seed, 0));
+  render.shiftX = c.shiftX;
+  render.shiftY = c.shiftY;
+  render.noise = c.noise;
+  render.warp = {0, c.scaleX, c.scaleY, 0};
+  const BilevelImage image = Bilevel(fg::RenderForm(layout, render));
+  const PageReading reading = ReadPage(image, "page.tif", forms, ReadOptions{50});
+  ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  EXPECT_EQ(reading.classification.winner, c.layout);
+  int wrong = 0;
+  for (std::size_t i = 0; i < reading.marks.size(); ++i) {
+    if (reading.marks[i].Checked != (render.filled.count(static_cast<int>(i)) != 0)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << reading.placement;
+  EXPECT_FALSE(reading.FitFailed()) << (reading.notes.empty() ? "" : reading.notes.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AtLowResolution,
+                         ::testing::Values(LowResolutionCase{"thin rings printed at 97 %", 2, -88,
+                                                             -47, 0.969, 0.963, 0, 9007},
+                                           LowResolutionCase{"labels a column before the bubbles",
+                                                             3, 89, 85, 0.998, 0.985, 0.0005,
+                                                             9214}));
+
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.
 struct EmptyCase {

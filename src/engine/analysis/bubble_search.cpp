@@ -157,6 +157,17 @@ bool RingFound(std::int32_t count, std::int16_t ringLength) {
   return static_cast<double>(ratio) >= 0.7;
 }
 
+bool SplitRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
+                    const ExpectedCircle& circle) {
+  const std::int32_t atR = RingCount(x, y, circle.r, page);
+  const auto between = [&](std::int32_t other, std::int16_t otherLength) {
+    const auto length = static_cast<std::int16_t>((circle.ringLength + otherLength) / 2);
+    return RingFound(atR + RingCount(x, y, other, page), length);
+  };
+  return (circle.r > 1 && between(circle.r - 1, circle.lowerRingLength)) ||
+         between(circle.r + 1, circle.upperRingLength);
+}
+
 std::vector<Shift> RingWalk(std::int32_t range) {
   std::vector<Shift> walk{{0, 0}};
   for (std::int32_t k = 1; k <= range; ++k) {

@@ -68,6 +68,14 @@ std::int16_t SearchedRingLength(const OmrBubble& bubble, std::int32_t r, float s
 // of exactly 70 % does not count. A ring length of 0 or less never counts.
 bool RingFound(std::int32_t count, std::int16_t ringLength);
 
+// Whether a thin ring whose radius lies between two whole ones is at (x, y):
+// its pixels round to both, r - 1 and r or r and r + 1, and together hold
+// the ratio of a ring between them, though neither does alone (a one-pixel
+// outline at 150 dpi, or printed a few per cent smaller). Needs the lower and
+// upper ring lengths of a circle whose radius is not whole.
+bool SplitRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
+                    const ExpectedCircle& circle);
+
 // The offsets tried around an expected centre, in search order: (0, 0), then
 // ring after ring from (-k, 0) up, right along the top, down, left along the
 // bottom and up again to (-k, 0), which is thus tried twice. 8k + 1 per ring.

@@ -34,21 +34,6 @@ bool RingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
   return RingFound(RingCount(x, y, circle.r, page), circle.ringLength);
 }
 
-// Whether a thin ring whose radius lies between two whole ones is there: its
-// pixels round to both, r - 1 and r or r and r + 1, and together hold the
-// ratio of a ring between them, though neither does alone (a one-pixel
-// outline at 150 dpi).
-bool SplitRingThere(const BilevelImage& page, std::int32_t x, std::int32_t y,
-                    const ExpectedCircle& circle) {
-  const std::int32_t atR = RingCount(x, y, circle.r, page);
-  const auto between = [&](std::int32_t other, std::int16_t otherLength) {
-    const auto length = static_cast<std::int16_t>((circle.ringLength + otherLength) / 2);
-    return RingFound(atR + RingCount(x, y, other, page), length);
-  };
-  return (circle.r > 1 && between(circle.r - 1, circle.lowerRingLength)) ||
-         between(circle.r + 1, circle.upperRingLength);
-}
-
 // Where a bubble's ring was found: the offset from its place and the radius
 // of the ring (the larger one for a ring split between two).
 struct RingAt {

@@ -15,6 +15,10 @@ namespace markwise {
 
 namespace {
 
+// Pixels from the placed centre within which a split ring is looked for: a
+// placement puts a bubble that near its circle.
+constexpr std::int32_t kSplitRingReach = 2;
+
 struct Candidate {
   std::size_t index = 0;
   FormPlacement placement;
@@ -54,6 +58,21 @@ class UprightPages {
   std::map<std::int32_t, BilevelImage> turned_;
 };
 
+// A ring at the size the placement prints it, or, where that size is no
+// whole radius, a thin one split between the two radii next to it a pixel or
+// two from where the placement puts it.
+std::optional<Shift> FindPlacedRing(const BilevelImage& upright, BubbleSearch& search,
+                                    const ExpectedCircle& circle) {
+  if (auto shift = search.Find(circle)) return shift;
+  if (circle.wholeRadius) return std::nullopt;
+  for (const Shift offset : RingWalk(kSplitRingReach)) {
+    if (SplitRingThere(upright, circle.cx + offset.x, circle.cy + offset.y, circle)) {
+      return offset;
+    }
+  }
+  return std::nullopt;
+}
+
 // The placement's shift for every bubble, then the sampled bubbles searched
 // from there.
 void SearchPlaced(const BilevelImage& upright, const Profile& profile,
@@ -80,7 +99,7 @@ void SearchPlaced(const BilevelImage& upright, const Profile& profile,
                                          static_cast<float>(printScale));
     circle.cx += predicted.x;
     circle.cy += predicted.y;
-    if (const auto shift = search.Find(circle)) {
+    if (const auto shift = FindPlacedRing(upright, search, circle)) {
       ++match.matchedCount;
       match.verariZhifts[index] = {static_cast<std::int16_t>(predicted.x + shift->x),
                                    static_cast<std::int16_t>(predicted.y + shift->y)};
