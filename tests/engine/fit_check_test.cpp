@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"six of sixty missing", 0, 0, Every(10), {}, {}, 54, true},
         FitCase{"eight missing", 0, 0, Every(8), {}, {}, 52, false},
         FitCase{"twelve missing", 0, 0, Every(5), {}, {}, 48, false},
+        // Nine columns of ten on rings, and all ten a column over.
+        FitCase{"a column off", 90, 0, {}, {}, {}, 54, false},
         FitCase{"first column at the edge", -67, 0, {}, {}, {Shift{-67, 0}}, 60, true},
         FitCase{"first column cut by the edge", -72, 0, {}, {}, {Shift{-72, 0}}, kAny, false},
         FitCase{"last row cut by the foot", 0, 110, {}, {}, {Shift{0, 110}}, kAny, false}));

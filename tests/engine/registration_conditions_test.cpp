@@ -214,11 +214,14 @@ TEST(FarPlacement, IsNotReadARowOff) {
   EXPECT_EQ(wrong, 0) << reading.placement;
 }
 
-// Pages at 150 dpi, where a ring is a pixel or two wide and a form's labels
-// lie a bubble's step from its first column. Each was once refused or read
-// a column and a row off, its labels taken for filled bubbles.
-struct LowResolutionCase {
+// Pages once refused or read wrongly without a flag, as the generator made
+// them: at 150 dpi a ring is a pixel or two wide and a form's labels lie a
+// bubble's step before its first column; a form of even rows shifted by
+// about a row step was found by the plain search a row off, all but one row
+// of its bubbles on rings.
+struct OnceMisreadCase {
   const char* name;
+  int dpi;
   int layout;
   int shiftX, shiftY;
   double scaleX, scaleY;
@@ -226,19 +229,18 @@ struct LowResolutionCase {
   std::uint64_t seed;
 };
 
-std::ostream& operator<<(std::ostream& out, const LowResolutionCase& c) {
+std::ostream& operator<<(std::ostream& out, const OnceMisreadCase& c) {
   return out << c.name;
 }
 
-class AtLowResolution : public ::testing::TestWithParam<LowResolutionCase> {};
+class OnceMisread : public ::testing::TestWithParam<OnceMisreadCase> {};
 
-TEST_P(AtLowResolution, IsReadWithoutABubbleError) {
-  const LowResolutionCase& c = GetParam();
-  constexpr int kLowDpi = 150;
-  static const ProfileSet forms = fg::StandardProfiles(kLowDpi);
+TEST_P(OnceMisread, IsReadWithoutABubbleError) {
+  const OnceMisreadCase& c = GetParam();
+  const ProfileSet forms = fg::StandardProfiles(c.dpi);
   const fg::FormLayout layout = fg::StandardLayout(c.layout);
   fg::RenderOptions render;
-  render.dpi = kLowDpi;
+  render.dpi = c.dpi;
   render.seed = c.seed;
   render.filled = fg::RandomFills(layout.bubbles.size(), 0.3, fg::MixSeed(c.seed, 0));
   render.shiftX = c.shiftX;
@@ -257,12 +259,14 @@ TEST_P(AtLowResolution, IsReadWithoutABubbleError) {
   EXPECT_FALSE(reading.FitFailed()) << (reading.notes.empty() ? "" : reading.notes.front());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, AtLowResolution,
-                         ::testing::Values(LowResolutionCase{"thin rings printed at 97 %", 2, -88,
-                                                             -47, 0.969, 0.963, 0, 9007},
-                                           LowResolutionCase{"labels a column before the bubbles",
-                                                             3, 89, 85, 0.998, 0.985, 0.0005,
-                                                             9214}));
+INSTANTIATE_TEST_SUITE_P(
+    Pages, OnceMisread,
+    ::testing::Values(
+        OnceMisreadCase{"thin rings printed at 97 %", 150, 2, -88, -47, 0.969, 0.963, 0, 9007},
+        OnceMisreadCase{"labels a column before the bubbles", 150, 3, 89, 85, 0.998, 0.985, 0.0005,
+                        9214},
+        OnceMisreadCase{"shifted a row step, 200 bubbles", 200, 0, 18, -57, 1, 1, 0.0007, 10406},
+        OnceMisreadCase{"shifted a row step, 50 bubbles", 150, 3, 14, -90, 1, 1, 0.0027, 10218}));
 
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.

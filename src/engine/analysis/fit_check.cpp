@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/form_classification.h"
+#include "engine/analysis/grid_steps.h"
 #include "engine/analysis/mark_reading.h"
+#include "engine/analysis/numeric.h"
 #include "engine/analysis/placed_bubbles.h"
 #include "engine/analysis/ring_contrast.h"
 #include "engine/analysis/ring_count.h"
@@ -149,8 +152,11 @@ double FitCheck::FoundShare() const {
   return static_cast<double>(found) / static_cast<double>(bubbles);
 }
 
-FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
-                  const std::vector<Shift>& shifts) {
+namespace {
+
+// The fit of one placement, before any other is compared with it.
+FitCheck CheckPlacement(const BilevelImage& page, const Profile& profile,
+                        const std::vector<Shift>& shifts) {
   FitCheck fit;
   const double resolution = ResolutionOf(page, profile);
   fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
@@ -185,6 +191,65 @@ FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
   fit.passed =
       static_cast<std::int64_t>(fit.found) * 10 >= static_cast<std::int64_t>(fit.bubbles) * 9 &&
       fit.medianResidual <= fit.residualLimit && fit.cut == 0;
+  return fit;
+}
+
+// The form's row and column steps as they lie on the page: for each grid
+// step of the profile, the median page offset between the bubbles that step
+// apart, which turns and scales with the placement.
+std::vector<Shift> PageSteps(const Profile& profile, const PlacedBubbles& placed) {
+  const std::vector<PlanePoint> form = FormPoints(profile);
+  std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> at;
+  for (std::size_t j = 0; j < form.size(); ++j) {
+    at.emplace(std::make_pair(std::llround(form[j].x), std::llround(form[j].y)), j);
+  }
+  std::vector<Shift> steps;
+  for (const PlanePoint step : GridSteps(form)) {
+    std::vector<double> dx, dy;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      const auto next =
+          at.find({std::llround(form[i].x + step.x), std::llround(form[i].y + step.y)});
+      if (next == at.end()) continue;
+      const ExpectedCircle& a = placed.Circles()[i];
+      const ExpectedCircle& b = placed.Circles()[next->second];
+      dx.push_back(b.cx - a.cx);
+      dy.push_back(b.cy - a.cy);
+    }
+    if (dx.empty()) continue;
+    steps.push_back({RoundToInt16(Median(std::move(dx))), RoundToInt16(Median(std::move(dy)))});
+  }
+  return steps;
+}
+
+std::vector<Shift> MovedBy(std::vector<Shift> shifts, std::size_t count, Shift step, int sign) {
+  shifts.resize(std::max(shifts.size(), count));
+  for (Shift& shift : shifts) {
+    shift = {static_cast<std::int16_t>(shift.x + sign * step.x),
+             static_cast<std::int16_t>(shift.y + sign * step.y)};
+  }
+  return shifts;
+}
+
+}  // namespace
+
+FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
+                  const std::vector<Shift>& shifts) {
+  FitCheck fit = CheckPlacement(page, profile, shifts);
+  // A form whose bubbles repeat at even steps fits nearly as well a row or a
+  // column off, where only the bubbles at one end miss: a placement that does
+  // not find them all is compared with the placements a step away.
+  if (!fit.passed || fit.found >= fit.bubbles) return fit;
+  const PlacedBubbles placed(page, profile, shifts);
+  for (const Shift step : PageSteps(profile, placed)) {
+    for (const int sign : {1, -1}) {
+      const std::vector<Shift> moved = MovedBy(shifts, placed.Circles().size(), step, sign);
+      if (CheckPlacement(page, profile, moved).found > fit.found) {
+        fit.betterAStepOver = true;
+        fit.passed = false;
+        return fit;
+      }
+    }
+  }
   return fit;
 }
 

@@ -11,12 +11,13 @@ namespace markwise {
 
 // How well a profile's bubbles, placed on a page, meet printed rings there.
 struct FitCheck {
-  std::int32_t bubbles = 0;     // bubbles checked: every usable bubble
-  std::int32_t found = 0;       // rings found within the tolerance, or filled discs
-  double tolerance = 2.0;       // page pixels: 2 at 300 dpi, scaled
-  double medianResidual = 0.0;  // over the rings found, page pixels
-  double residualLimit = 1.0;   // page pixels: 1 at 300 dpi, scaled, never below 1
-  std::int32_t cut = 0;         // bubbles whose disc the page's edge cuts off
+  std::int32_t bubbles = 0;      // bubbles checked: every usable bubble
+  std::int32_t found = 0;        // rings found within the tolerance, or filled discs
+  double tolerance = 2.0;        // page pixels: 2 at 300 dpi, scaled
+  double medianResidual = 0.0;   // over the rings found, page pixels
+  double residualLimit = 1.0;    // page pixels: 1 at 300 dpi, scaled, never below 1
+  std::int32_t cut = 0;          // bubbles whose disc the page's edge cuts off
+  bool betterAStepOver = false;  // a row or a column over, more bubbles are found
   bool passed = true;
 
   // found / bubbles, 1 for a profile without bubbles.
@@ -34,7 +35,8 @@ struct FitCheck {
 // as found without a residual.
 // The fit passes when at least 90 % of the bubbles are found, the median residual is within the
 // limit and no bubble lies partly off the page: what was cut off cannot be read, however well the
-// rest fits.
+// rest fits. Nor does it pass where the form moved by one of its row or column steps finds more
+// bubbles: a form of even rows placed a row off finds all but one row.
 //
 // A well-placed bubble costs one ring count, so the check over all bubbles
 // costs about what reading them does.

@@ -10,6 +10,7 @@
 #include "engine/analysis/bubble_detection.h"
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/form_classification.h"
+#include "engine/analysis/grid_steps.h"
 #include "engine/analysis/numeric.h"
 #include "engine/analysis/ring_count.h"
 
@@ -118,37 +119,6 @@ std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& 
   return side;
 }
 
-// The two commonest steps from a bubble to its nearest neighbour, in form
-// pixels: a form's row and column spacing (one, or none, for odd forms).
-std::vector<PlanePoint> GridSteps(const std::vector<PlanePoint>& form) {
-  std::map<std::pair<std::int64_t, std::int64_t>, std::int32_t> counts;
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    double best = std::numeric_limits<double>::max();
-    PlanePoint step;
-    for (std::size_t j = 0; j < form.size(); ++j) {
-      const double dx = form[j].x - form[i].x, dy = form[j].y - form[i].y;
-      const double d2 = dx * dx + dy * dy;
-      if (j == i || d2 <= 0 || d2 >= best) continue;
-      best = d2;
-      step = {dx, dy};
-    }
-    if (best == std::numeric_limits<double>::max()) continue;
-    // One sign for a step and its opposite.
-    if (step.x < 0 || (step.x == 0 && step.y < 0)) step = {-step.x, -step.y};
-    ++counts[{std::llround(step.x), std::llround(step.y)}];
-  }
-  std::vector<std::pair<std::int32_t, PlanePoint>> ranked;
-  ranked.reserve(counts.size());
-  for (const auto& [step, count] : counts) {
-    ranked.push_back({count, {static_cast<double>(step.first), static_cast<double>(step.second)}});
-  }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<PlanePoint> steps;
-  for (std::size_t k = 0; k < ranked.size() && k < 2; ++k) steps.push_back(ranked[k].second);
-  return steps;
-}
-
 // A form whose bubbles repeat at even steps fits nearly as well a row or a
 // column off, where only the bubbles at its ends miss: the placement moves a
 // step at a time along the form's rows and columns while that places more
@@ -223,16 +193,6 @@ const std::vector<PlanePoint>& PageCircles::Of(std::int32_t radius) {
                              : PlanePoint{static_cast<double>(b.x), static_cast<double>(b.y)});
   }
   return centres;
-}
-
-std::vector<PlanePoint> FormPoints(const Profile& profile) {
-  std::vector<PlanePoint> points;
-  const std::int32_t usable = UsableBubbleCount(profile);
-  for (std::int32_t j = 0; j < usable; ++j) {
-    const OmrBubble& bubble = profile.Verariz[static_cast<std::size_t>(j)];
-    points.push_back({static_cast<double>(bubble.L), -static_cast<double>(bubble.T)});
-  }
-  return points;
 }
 
 std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& profile,

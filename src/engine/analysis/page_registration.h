@@ -9,6 +9,7 @@
 #include "engine/analysis/affine_transform.h"
 #include "engine/analysis/bilevel_image.h"
 #include "engine/analysis/form_registration.h"
+#include "engine/analysis/grid_steps.h"
 #include "engine/analysis/ink_grid.h"
 #include "engine/analysis/profile.h"
 
@@ -43,9 +44,6 @@ struct FormPlacement {
   std::int32_t inliers = 0;   // bubbles whose circle was found at their place
   std::int32_t bubbles = 0;   // bubbles placed
 };
-
-// The profile's bubbles, as (L, -T), the points placements map.
-std::vector<PlanePoint> FormPoints(const Profile& profile);
 
 // The placement of the profile's form that puts the most bubbles onto
 // circles found on the page (RegisterPoints), within a tilt of 6 degrees

@@ -87,7 +87,8 @@ std::string FitFailureLine(std::string_view pageName, const std::string& profile
          " bubbles found within " + OneDecimal(fit.tolerance) +
          " px (90 % needed), median residual " + OneDecimal(fit.medianResidual) + " px (" +
          OneDecimal(fit.residualLimit) + " px allowed)" +
-         (fit.cut > 0 ? ", " + std::to_string(fit.cut) + " cut by the page's edge" : "");
+         (fit.cut > 0 ? ", " + std::to_string(fit.cut) + " cut by the page's edge" : "") +
+         (fit.betterAStepOver ? ", more found a row or a column over" : "");
 }
 
 std::string ResultCheckOf(const PageReading& reading) {
