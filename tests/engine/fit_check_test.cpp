@@ -220,5 +220,21 @@ TEST(PageFitTest, AWellPrintedPageCarriesNoCheck) {
   }
 }
 
+// A bare grid in the middle of the page, moved past the plain search: it
+// fits turned half round as well, with no labels beside it and its sheet as
+// near the middle either way. It is read, but not passed on unseen.
+TEST(PageFitTest, AFormThatFitsAsWellTurnedIsMarkedForTheReview) {
+  const Profile profile = Grid();
+  const BilevelImage page = PrintedGrid(profile, 60, 0);
+  const PageReading reading = ReadPage(page, "p.tif", SetOf(profile), ReadOptions{50});
+  ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
+  ASSERT_TRUE(reading.fit);
+  EXPECT_TRUE(reading.fit->turnInDoubt) << reading.placement;
+  EXPECT_EQ(ResultCheckOf(reading), "fit");
+  ASSERT_EQ(reading.notes.size(), 1u);
+  EXPECT_NE(reading.notes[0].find(", the form fits as well turned"), std::string::npos)
+      << reading.notes[0];
+}
+
 }  // namespace
 }  // namespace markwise

@@ -52,15 +52,9 @@ fg::RenderOptions Shifted(int layout, int dx, int dy, double share, std::uint64_
   return render;
 }
 
-// The layout scanned in grey (texture, light fall-off, blur; bleed-through
-// if asked), saved as a JPEG and loaded as a run loads it.
+// The layout scanned in grey, saved as a JPEG and loaded as a run loads it.
 Expected<Page, PageError> LoadScan(const fg::FormLayout& layout, const fg::RenderOptions& render,
-                                   bool bleed) {
-  fg::ScanOptions scan;
-  scan.texture = true;
-  scan.bleed = bleed;
-  scan.falloff = 0.3;
-  scan.blur = 1;
+                                   const fg::ScanOptions& scan) {
   const fg::Page drawn = fg::ScanForm(layout, render, scan);
   const ScratchFolder folder;
   const std::string path = folder.File("scan.jpg");
@@ -68,6 +62,17 @@ Expected<Page, PageError> LoadScan(const fg::FormLayout& layout, const fg::Rende
   LoadOptions options;
   options.threshold = InkThreshold::Auto();
   return LoadPage(path, options);
+}
+
+// Scanned in grey with texture, light fall-off and blur; bleed-through if asked.
+Expected<Page, PageError> LoadScan(const fg::FormLayout& layout, const fg::RenderOptions& render,
+                                   bool bleed) {
+  fg::ScanOptions scan;
+  scan.texture = true;
+  scan.bleed = bleed;
+  scan.falloff = 0.3;
+  scan.blur = 1;
+  return LoadScan(layout, render, scan);
 }
 
 struct Condition {
@@ -218,7 +223,7 @@ TEST(FarPlacement, IsNotReadARowOff) {
 // them: at 150 dpi a ring is a pixel or two wide and a form's labels lie a
 // bubble's step before its first column; a form of even rows shifted by
 // about a row step was found by the plain search a row off, all but one row
-// of its bubbles on rings.
+// of its bubbles on rings; a form whose bubbles fit turned half round was.
 struct OnceMisreadCase {
   const char* name;
   int dpi;
@@ -227,6 +232,7 @@ struct OnceMisreadCase {
   double scaleX, scaleY;
   double noise;
   std::uint64_t seed;
+  bool bleed = false;  // scanned in grey on textured paper, the back showing through
 };
 
 std::ostream& operator<<(std::ostream& out, const OnceMisreadCase& c) {
@@ -247,10 +253,20 @@ TEST_P(OnceMisread, IsReadWithoutABubbleError) {
   render.shiftY = c.shiftY;
   render.noise = c.noise;
   render.warp = {0, c.scaleX, c.scaleY, 0};
-  const BilevelImage image = Bilevel(fg::RenderForm(layout, render));
+  BilevelImage image;
+  if (c.bleed) {
+    fg::ScanOptions scan;
+    scan.texture = scan.bleed = true;
+    Expected<Page, PageError> page = LoadScan(layout, render, scan);
+    ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
+    image = std::move(page->image);
+  } else {
+    image = Bilevel(fg::RenderForm(layout, render));
+  }
   const PageReading reading = ReadPage(image, "page.tif", forms, ReadOptions{50});
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
   EXPECT_EQ(reading.classification.winner, c.layout);
+  EXPECT_EQ(reading.rotation, 0) << reading.placement;
   int wrong = 0;
   for (std::size_t i = 0; i < reading.marks.size(); ++i) {
     if (reading.marks[i].Checked != (render.filled.count(static_cast<int>(i)) != 0)) ++wrong;
@@ -266,7 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
         OnceMisreadCase{"labels a column before the bubbles", 150, 3, 89, 85, 0.998, 0.985, 0.0005,
                         9214},
         OnceMisreadCase{"shifted a row step, 200 bubbles", 200, 0, 18, -57, 1, 1, 0.0007, 10406},
-        OnceMisreadCase{"shifted a row step, 50 bubbles", 150, 3, 14, -90, 1, 1, 0.0027, 10218}));
+        OnceMisreadCase{"shifted a row step, 50 bubbles", 150, 3, 14, -90, 1, 1, 0.0027, 10218},
+        // Rows that fit turned too, labels cut off at the edge, their
+        // mirror image showing through from the back: once read upside down.
+        OnceMisreadCase{"symmetric rows, the back showing through", 200, 1, -74, -36, 1.092, 1.070,
+                        0, 10205, true}));
 
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.

@@ -18,6 +18,7 @@ struct FitCheck {
   double residualLimit = 1.0;    // page pixels: 1 at 300 dpi, scaled, never below 1
   std::int32_t cut = 0;          // bubbles whose disc the page's edge cuts off
   bool betterAStepOver = false;  // a row or a column over, more bubbles are found
+  bool turnInDoubt = false;      // the form fits as well turned (set by whoever placed it)
   bool passed = true;
 
   // found / bubbles, 1 for a profile without bubbles.

@@ -20,6 +20,13 @@ namespace {
 
 // Radii from which the halved page is searched: its rings are then 4 or more.
 constexpr std::int32_t kHalvedFrom = 8;
+// The print beside the bubbles tells one turn from another when it favours
+// it by 3 % of the places looked at; bleed-through from the back of the
+// sheet and labels cut off at the page's edge leave less.
+constexpr std::int64_t kLabelsTellPerMille = 30;
+// The sheet's place tells when one turn puts it an eighth of the page's
+// shorter side nearer the middle than any other does.
+constexpr std::int32_t kSheetTellsShare = 8;
 
 // Each pair of bits of a byte OR-ed into one: 8 pixels -> 4.
 std::array<std::uint8_t, 256> PairTable() {
@@ -93,10 +100,15 @@ std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoin
 }
 
 // Ink left of the bubbles less the ink right of them, up to `reach` form
-// pixels away in the form's own direction: forms print question numbers and
-// labels before the bubbles, and a form turned half round has them after.
-std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
-                       std::int16_t formRadius, double reach, const AffineTransform& t) {
+// pixels away in the form's own direction, and the places looked at on
+// each side: forms print question numbers and labels before the bubbles,
+// and a form turned half round has them after.
+struct LabelInk {
+  std::int64_t side = 0;
+  std::int64_t samples = 0;
+};
+LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                   std::int16_t formRadius, double reach, const AffineTransform& t) {
   // Samples half a radius apart: print is strokes a radius or so wide, and
   // only the sign of the sum counts.
   const double step = std::max(2.0, 0.5 * formRadius);
@@ -108,15 +120,28 @@ std::int64_t LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& 
                ? 1
                : 0;
   };
-  std::int64_t side = 0;
+  LabelInk ink;
   for (const PlanePoint p : form) {
     for (double k = 2.0 * formRadius; k <= reach; k += step) {
       for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
-        side += inkAt(t.Apply({p.x - k, p.y + m})) - inkAt(t.Apply({p.x + k, p.y + m}));
+        ink.side += inkAt(t.Apply({p.x - k, p.y + m})) - inkAt(t.Apply({p.x + k, p.y + m}));
+        ++ink.samples;
       }
     }
   }
-  return side;
+  return ink;
+}
+
+// How far the middle of the form's sheet lies from the middle of the page,
+// taking the sheet as large as the page (turned with the form): a feeder
+// shifts a sheet a little, and a form turned the wrong way round puts its
+// sheet far off wherever its bubbles do not sit in the middle.
+double SheetOffset(const BilevelImage& page, const FormPlacement& placement, double scale) {
+  const bool across = placement.rotation == 90 || placement.rotation == 270;
+  const double width = across ? page.height : page.width;
+  const double height = across ? page.width : page.height;
+  const PlanePoint middle = placement.transform.Apply({width / 2.0 / scale, -height / 2.0 / scale});
+  return std::hypot(middle.x - page.width / 2.0, middle.y - page.height / 2.0);
 }
 
 // A form whose bubbles repeat at even steps fits nearly as well a row or a
@@ -145,6 +170,46 @@ PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<P
     if (!moved) break;
   }
   return start;
+}
+
+// Of placements that fit alike (a form whose bubbles lie symmetrically fits
+// turned too), the one the print beside the bubbles and the place of the
+// sheet point to. Where only one of the two tells, it decides; where they
+// disagree or neither tells, the placement the labels favour is kept with
+// its turn in doubt, for the operator to look at.
+FormPlacement ChooseTurn(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                         std::int16_t formRadius, double labelReach, double scale,
+                         std::vector<FormPlacement> close) {
+  struct Rival {
+    std::size_t index;
+    LabelInk labels;
+    double offset;
+  };
+  std::vector<Rival> rivals;
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    rivals.push_back({i, LabelSide(page, form, formRadius, labelReach, close[i].transform),
+                      SheetOffset(page, close[i], scale)});
+  }
+  if (rivals.size() < 2) return close.front();
+  const auto byLabels = [](const Rival& a, const Rival& b) {
+    return a.labels.side > b.labels.side;
+  };
+  const auto byOffset = [](const Rival& a, const Rival& b) { return a.offset < b.offset; };
+  std::stable_sort(rivals.begin(), rivals.end(), byLabels);
+  const Rival labelled = rivals[0];
+  const bool labelsTell = (labelled.labels.side - rivals[1].labels.side) * 1000 >=
+                          kLabelsTellPerMille * labelled.labels.samples;
+  std::stable_sort(rivals.begin(), rivals.end(), byOffset);
+  const Rival placed = rivals[0];
+  const bool sheetTells =
+      rivals[1].offset - placed.offset >= std::min(page.width, page.height) / kSheetTellsShare;
+  FormPlacement chosen = close[labelled.index];
+  if (sheetTells && (!labelsTell || placed.index == labelled.index)) {
+    chosen = close[placed.index];
+  } else if (!labelsTell || sheetTells) {
+    chosen.turnInDoubt = true;
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -244,15 +309,7 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
     }
   }
   if (close.size() == 1) return close.front();
-  std::optional<FormPlacement> best;
-  std::int64_t bestSide = 0;
-  for (const FormPlacement& placement : close) {
-    const std::int64_t side = LabelSide(page, form, formRadius, labelReach, placement.transform);
-    if (best && side <= bestSide) continue;
-    bestSide = side;
-    best = placement;
-  }
-  return best;
+  return ChooseTurn(page, form, formRadius, labelReach, expected, std::move(close));
 }
 
 }  // namespace markwise

@@ -43,6 +43,9 @@ struct FormPlacement {
   std::int32_t rotation = 0;  // clockwise quarter turn that shows the form upright
   std::int32_t inliers = 0;   // bubbles whose circle was found at their place
   std::int32_t bubbles = 0;   // bubbles placed
+  // Turned alike the form fits as well, and neither its labels nor the
+  // place of its sheet tell which way is up.
+  bool turnInDoubt = false;
 };
 
 // The placement of the profile's form that puts the most bubbles onto

@@ -159,6 +159,7 @@ RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::strin
   result.rotation = best->placement.rotation;
   if (result.rotation != 0) result.upright = upright.Take(result.rotation);
   result.placement = PlacementLine(pageName, name, best->placement);
+  result.turnInDoubt = best->placement.turnInDoubt;
   return result;
 }
 

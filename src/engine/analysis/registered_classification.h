@@ -17,6 +17,7 @@ struct RegisteredClassification {
   std::int32_t rotation = 0;      // clockwise quarter turn that shows the page upright
   BilevelImage upright;           // the page so turned (empty when not turned)
   std::string placement;          // process-log line telling where the form was found
+  bool turnInDoubt = false;       // the form fits as well turned another way (FormPlacement)
 };
 
 // For pages the plain search cannot read: shifted far, tilted, scaled or

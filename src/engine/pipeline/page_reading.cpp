@@ -44,6 +44,12 @@ std::optional<PageReading> Register(const BilevelImage& page, std::string_view p
   reading.upright = std::move(registered.upright);
   reading.placement = std::move(registered.placement);
   ReadWinner(page, profiles, options, reading);
+  // Read the way its labels say, but the bubbles alone would fit as well
+  // turned: not a reading to pass on unseen.
+  if (registered.turnInDoubt && reading.fit) {
+    reading.fit->turnInDoubt = true;
+    reading.fit->passed = false;
+  }
   return reading;
 }
 
@@ -88,7 +94,8 @@ std::string FitFailureLine(std::string_view pageName, const std::string& profile
          " px (90 % needed), median residual " + OneDecimal(fit.medianResidual) + " px (" +
          OneDecimal(fit.residualLimit) + " px allowed)" +
          (fit.cut > 0 ? ", " + std::to_string(fit.cut) + " cut by the page's edge" : "") +
-         (fit.betterAStepOver ? ", more found a row or a column over" : "");
+         (fit.betterAStepOver ? ", more found a row or a column over" : "") +
+         (fit.turnInDoubt ? ", the form fits as well turned" : "");
 }
 
 std::string ResultCheckOf(const PageReading& reading) {

@@ -57,7 +57,8 @@ PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
 // "Image [{page}] fit check failed for [{profile}]: 41 of 50 bubbles found
 // within 2 px (90 % needed), median residual 0.5 px (1 px allowed)", with
 // ", {n} cut by the page's edge" where the page cuts bubbles off and ", more
-// found a row or a column over" where the form fits better a step away.
+// found a row or a column over" where the form fits better a step away and
+// ", the form fits as well turned" where nothing tells which way is up.
 std::string FitFailureLine(std::string_view pageName, const std::string& profileName,
                            const FitCheck& fit);
 
