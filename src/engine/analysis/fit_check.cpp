@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/form_classification.h"
@@ -74,42 +73,14 @@ std::optional<RingAt> FindRing(const BilevelImage& page, const OmrBubble& bubble
   return std::nullopt;
 }
 
-// The bands outside the rings of one form: bubbles of a grid share their
-// radius and their neighbours' places, so a few shapes serve them all.
-class BandShapes {
- public:
-  const BandShape& Of(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
-    for (const Entry& entry : entries_) {
-      if (entry.r == r && SameDiscs(entry.nearby, nearby)) return entry.shape;
-    }
-    if (entries_.size() == kMostKept) entries_.pop_front();
-    entries_.push_back({r, nearby, BandShapeOf(r, nearby)});
-    return entries_.back().shape;
-  }
-
- private:
-  static constexpr std::size_t kMostKept = 32;
-  struct Entry {
-    std::int32_t r = 0;
-    std::vector<NearbyDisc> nearby;
-    BandShape shape;
-  };
-  static bool SameDiscs(const std::vector<NearbyDisc>& a, const std::vector<NearbyDisc>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](NearbyDisc p, NearbyDisc q) {
-      return p.dx == q.dx && p.dy == q.dy && p.r == q.r;
-    });
-  }
-  std::deque<Entry> entries_;
-};
-
 // A filled bubble whose ring the ink hides: half its disc is ink and the band
 // around it is paper, as around a printed ring. A label, a bar or a block of
 // print under a misplaced bubble fills its disc too, but not only its disc.
 bool FilledDiscThere(const BilevelImage& page, const ExpectedCircle& circle,
-                     const std::vector<NearbyDisc>& nearby, BandShapes& bands) {
+                     const std::vector<NearbyDisc>& nearby) {
   return IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
                   kFilledShare) &&
-         RingStandsOut(page, circle.cx, circle.cy, bands.Of(circle.r, nearby));
+         RingStandsOut(page, circle.cx, circle.cy, circle.r, nearby);
 }
 
 // The offsets within `tolerance`, nearest first.
@@ -154,61 +125,74 @@ double FitCheck::FoundShare() const {
 
 namespace {
 
-// The fit of one placement, before any other is compared with it.
-FitCheck CheckPlacement(const BilevelImage& page, const Profile& profile,
-                        const std::vector<Shift>& shifts) {
-  FitCheck fit;
-  const double resolution = ResolutionOf(page, profile);
-  fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
-  fit.residualLimit = std::max(kResidualLimit, kResidualLimit * resolution / kReferenceDpi);
-  const std::vector<Shift> offsets = OffsetsWithin(fit.tolerance);
-  const PlacedBubbles placed(page, profile, shifts);
-  const auto lengthScale =
-      static_cast<float>(static_cast<double>(ScaleOf(page, profile).x) * placed.PrintRatio());
-  BandShapes bands;
-  std::vector<double> residuals;
-  residuals.reserve(placed.Circles().size());
-  for (std::size_t j = 0; j < placed.Circles().size(); ++j) {
+// How one bubble meets the page where it is placed: its ring found (with
+// the residual) or its disc filled, or neither.
+struct BubbleFit {
+  bool found = false;
+  std::optional<double> residual;
+};
+
+// The fit check's searches, set up once per page.
+struct FitSearch {
+  const BilevelImage& page;
+  const Profile& profile;
+  const PlacedBubbles& placed;
+  std::vector<Shift> offsets;
+  float lengthScale = 1.0f;
+
+  BubbleFit At(std::size_t j, Shift moved = {}) const {
     ExpectedCircle circle = placed.Circles()[j];
-    ++fit.bubbles;
-    if (CutByEdge(page, circle)) ++fit.cut;
-    if (circle.ringLength <= 0) continue;
+    circle.cx += moved.x;
+    circle.cy += moved.y;
+    if (circle.ringLength <= 0) return {};
     // A ring counts only where it stands out from the paper around it, as
     // the classification's rings do: a misplaced form's bubbles land on
     // labels and bars that hold any ring. Its neighbours are taken as they
-    // lie, turned and scaled with the form.
+    // lie, turned and scaled with the form (and moved with it).
     const std::vector<NearbyDisc> nearby = placed.NearbyOf(j);
     const auto ring = FindRing(page, profile.Verariz[j], lengthScale, circle, offsets);
     if (ring && RingStandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y, ring->r,
                               nearby)) {
-      ++fit.found;
-      residuals.push_back(std::hypot(ring->offset.x, ring->offset.y));
-    } else if (FilledDiscThere(page, circle, nearby, bands)) {
-      ++fit.found;
+      return {true, std::hypot(ring->offset.x, ring->offset.y)};
     }
+    return {FilledDiscThere(page, circle, nearby), std::nullopt};
   }
-  fit.medianResidual = Median(std::move(residuals));
-  fit.passed =
-      static_cast<std::int64_t>(fit.found) * 10 >= static_cast<std::int64_t>(fit.bubbles) * 9 &&
-      fit.medianResidual <= fit.residualLimit && fit.cut == 0;
-  return fit;
+};
+
+// A grid step of the form, in form pixels, and as it lies on the page.
+struct Step {
+  PlanePoint form;
+  Shift page;
+};
+
+// The form's bubbles by their place, (L, -T) rounded and packed into one key.
+using FormIndex = std::unordered_map<std::int64_t, std::size_t>;
+
+std::int64_t PlaceKey(PlanePoint p) {
+  return std::llround(p.x) * (std::int64_t{1} << 32) + std::llround(p.y);
+}
+
+FormIndex IndexOf(const std::vector<PlanePoint>& form) {
+  FormIndex at;
+  at.reserve(form.size());
+  for (std::size_t j = 0; j < form.size(); ++j) at.emplace(PlaceKey(form[j]), j);
+  return at;
+}
+
+bool HasBubbleAt(const FormIndex& at, PlanePoint p) {
+  return at.count(PlaceKey(p)) != 0;
 }
 
 // The form's row and column steps as they lie on the page: for each grid
 // step of the profile, the median page offset between the bubbles that step
 // apart, which turns and scales with the placement.
-std::vector<Shift> PageSteps(const Profile& profile, const PlacedBubbles& placed) {
-  const std::vector<PlanePoint> form = FormPoints(profile);
-  std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> at;
-  for (std::size_t j = 0; j < form.size(); ++j) {
-    at.emplace(std::make_pair(std::llround(form[j].x), std::llround(form[j].y)), j);
-  }
-  std::vector<Shift> steps;
+std::vector<Step> PageSteps(const std::vector<PlanePoint>& form, const FormIndex& at,
+                            const PlacedBubbles& placed) {
+  std::vector<Step> steps;
   for (const PlanePoint step : GridSteps(form)) {
     std::vector<double> dx, dy;
     for (std::size_t i = 0; i < form.size(); ++i) {
-      const auto next =
-          at.find({std::llround(form[i].x + step.x), std::llround(form[i].y + step.y)});
+      const auto next = at.find(PlaceKey({form[i].x + step.x, form[i].y + step.y}));
       if (next == at.end()) continue;
       const ExpectedCircle& a = placed.Circles()[i];
       const ExpectedCircle& b = placed.Circles()[next->second];
@@ -216,34 +200,76 @@ std::vector<Shift> PageSteps(const Profile& profile, const PlacedBubbles& placed
       dy.push_back(b.cy - a.cy);
     }
     if (dx.empty()) continue;
-    steps.push_back({RoundToInt16(Median(std::move(dx))), RoundToInt16(Median(std::move(dy)))});
+    steps.push_back(
+        {step, {RoundToInt16(Median(std::move(dx))), RoundToInt16(Median(std::move(dy)))}});
   }
   return steps;
 }
 
-std::vector<Shift> MovedBy(std::vector<Shift> shifts, std::size_t count, Shift step, int sign) {
-  shifts.resize(std::max(shifts.size(), count));
-  for (Shift& shift : shifts) {
-    shift = {static_cast<std::int16_t>(shift.x + sign * step.x),
-             static_cast<std::int16_t>(shift.y + sign * step.y)};
+// Whether the form moved by one step finds more of its bubbles. Moved, a
+// bubble lands where the one a step on lies now and fares as that one did;
+// only the bubbles with none a step on land anywhere new, and only those
+// with none a step back lose the place they had.
+bool MovedFindsMore(const FitSearch& search, const std::vector<PlanePoint>& form,
+                    const FormIndex& at, const std::vector<bool>& found, PlanePoint step,
+                    Shift pageStep) {
+  std::int32_t lost = 0;
+  std::vector<std::size_t> landingNew;
+  for (std::size_t j = 0; j < form.size(); ++j) {
+    if (found[j] && !HasBubbleAt(at, {form[j].x - step.x, form[j].y - step.y})) ++lost;
+    if (!HasBubbleAt(at, {form[j].x + step.x, form[j].y + step.y})) landingNew.push_back(j);
   }
-  return shifts;
+  // Looked at until the outcome is sure: a placement in its place loses its
+  // first row for a row of paper, and the first miss settles it.
+  auto left = static_cast<std::int32_t>(landingNew.size());
+  std::int32_t gained = 0;
+  for (const std::size_t j : landingNew) {
+    if (gained > lost || gained + left <= lost) break;
+    --left;
+    if (search.At(j, pageStep).found) ++gained;
+  }
+  return gained > lost;
 }
 
 }  // namespace
 
 FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
                   const std::vector<Shift>& shifts) {
-  FitCheck fit = CheckPlacement(page, profile, shifts);
+  FitCheck fit;
+  const double resolution = ResolutionOf(page, profile);
+  fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
+  fit.residualLimit = std::max(kResidualLimit, kResidualLimit * resolution / kReferenceDpi);
+  const PlacedBubbles placed(page, profile, shifts);
+  const FitSearch search{
+      page, profile, placed, OffsetsWithin(fit.tolerance),
+      static_cast<float>(static_cast<double>(ScaleOf(page, profile).x) * placed.PrintRatio())};
+  std::vector<bool> found(placed.Circles().size(), false);
+  std::vector<double> residuals;
+  residuals.reserve(placed.Circles().size());
+  for (std::size_t j = 0; j < placed.Circles().size(); ++j) {
+    ++fit.bubbles;
+    if (CutByEdge(page, placed.Circles()[j])) ++fit.cut;
+    const BubbleFit bubble = search.At(j);
+    found[j] = bubble.found;
+    if (bubble.found) ++fit.found;
+    if (bubble.residual) residuals.push_back(*bubble.residual);
+  }
+  fit.medianResidual = Median(std::move(residuals));
+  fit.passed =
+      static_cast<std::int64_t>(fit.found) * 10 >= static_cast<std::int64_t>(fit.bubbles) * 9 &&
+      fit.medianResidual <= fit.residualLimit && fit.cut == 0;
   // A form whose bubbles repeat at even steps fits nearly as well a row or a
   // column off, where only the bubbles at one end miss: a placement that does
   // not find them all is compared with the placements a step away.
   if (!fit.passed || fit.found >= fit.bubbles) return fit;
-  const PlacedBubbles placed(page, profile, shifts);
-  for (const Shift step : PageSteps(profile, placed)) {
+  const std::vector<PlanePoint> form = FormPoints(profile);
+  const FormIndex at = IndexOf(form);
+  for (const Step& step : PageSteps(form, at, placed)) {
     for (const int sign : {1, -1}) {
-      const std::vector<Shift> moved = MovedBy(shifts, placed.Circles().size(), step, sign);
-      if (CheckPlacement(page, profile, moved).found > fit.found) {
+      const PlanePoint formStep{sign * step.form.x, sign * step.form.y};
+      const Shift pageStep{static_cast<std::int16_t>(sign * step.page.x),
+                           static_cast<std::int16_t>(sign * step.page.y)};
+      if (MovedFindsMore(search, form, at, found, formStep, pageStep)) {
         fit.betterAStepOver = true;
         fit.passed = false;
         return fit;

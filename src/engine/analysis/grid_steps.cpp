@@ -31,23 +31,59 @@ bool SameWay(PlanePoint a, PlanePoint b) {
   return 2.0 * dot * dot >= (a.x * a.x + a.y * a.y) * (b.x * b.x + b.y * b.y);
 }
 
-// The step from form[i] to its nearest neighbour, or to the nearest that
-// does not lie the way of `across` when one is given; nothing for a lone bubble.
-std::optional<PlanePoint> NearestStep(const std::vector<PlanePoint>& form, std::size_t i,
-                                      std::optional<PlanePoint> across) {
-  double best = std::numeric_limits<double>::max();
-  std::optional<PlanePoint> step;
-  for (std::size_t j = 0; j < form.size(); ++j) {
-    const PlanePoint d{form[j].x - form[i].x, form[j].y - form[i].y};
-    const double d2 = d.x * d.x + d.y * d.y;
-    if (j == i || d2 <= 0 || d2 >= best || (across && SameWay(d, *across))) continue;
-    best = d2;
-    step = d;
+// The form's bubbles in column order, so that a bubble's neighbours are
+// looked for near it and not across the whole form.
+class ByColumn {
+ public:
+  explicit ByColumn(const std::vector<PlanePoint>& form) : form_(form), order_(form.size()) {
+    for (std::size_t j = 0; j < order_.size(); ++j) order_[j] = j;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return form[a].x < form[b].x; });
+    place_.resize(order_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) place_[order_[k]] = k;
   }
-  // One sign for a step and its opposite.
-  if (step && (step->x < 0 || (step->x == 0 && step->y < 0))) step = PlanePoint{-step->x, -step->y};
-  return step;
-}
+
+  // The step from bubble i to its nearest neighbour, or to the nearest that
+  // does not lie the way of `across` when one is given; nothing for a lone
+  // bubble. Of neighbours equally near, the first in the form's order.
+  std::optional<PlanePoint> NearestStep(std::size_t i, std::optional<PlanePoint> across) const {
+    double best = std::numeric_limits<double>::max();
+    std::size_t bestIndex = 0;
+    std::optional<PlanePoint> step;
+    const auto consider = [&](std::size_t j) {
+      const PlanePoint d{form_[j].x - form_[i].x, form_[j].y - form_[i].y};
+      const double d2 = d.x * d.x + d.y * d.y;
+      if (j == i || d2 <= 0 || d2 > best || (d2 == best && j > bestIndex)) return;
+      if (across && SameWay(d, *across)) return;
+      best = d2;
+      bestIndex = j;
+      step = d;
+    };
+    // Outward from the bubble's column on both sides, until the columns lie
+    // farther off than the nearest found.
+    const std::size_t at = place_[i];
+    for (std::size_t k = at + 1; k < order_.size(); ++k) {
+      const double dx = form_[order_[k]].x - form_[i].x;
+      if (dx * dx > best) break;
+      consider(order_[k]);
+    }
+    for (std::size_t k = at; k-- > 0;) {
+      const double dx = form_[order_[k]].x - form_[i].x;
+      if (dx * dx > best) break;
+      consider(order_[k]);
+    }
+    // One sign for a step and its opposite.
+    if (step && (step->x < 0 || (step->x == 0 && step->y < 0))) {
+      step = PlanePoint{-step->x, -step->y};
+    }
+    return step;
+  }
+
+ private:
+  const std::vector<PlanePoint>& form_;
+  std::vector<std::size_t> order_;
+  std::vector<std::size_t> place_;
+};
 
 }  // namespace
 
@@ -55,11 +91,12 @@ std::vector<PlanePoint> GridSteps(const std::vector<PlanePoint>& form) {
   // Each bubble's nearest neighbour, and its nearest across that way: a
   // form's columns may lie closer than its rows, and both are steps.
   std::map<std::pair<std::int64_t, std::int64_t>, std::int32_t> counts;
+  const ByColumn columns(form);
   for (std::size_t i = 0; i < form.size(); ++i) {
-    const std::optional<PlanePoint> step = NearestStep(form, i, std::nullopt);
+    const std::optional<PlanePoint> step = columns.NearestStep(i, std::nullopt);
     if (!step) continue;
     ++counts[{std::llround(step->x), std::llround(step->y)}];
-    if (const auto other = NearestStep(form, i, step)) {
+    if (const auto other = columns.NearestStep(i, step)) {
       ++counts[{std::llround(other->x), std::llround(other->y)}];
     }
   }
