@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -73,14 +74,31 @@ std::optional<RingAt> FindRing(const BilevelImage& page, const OmrBubble& bubble
   return std::nullopt;
 }
 
+// The bands outside the rings of one page's bubbles, by radius and
+// neighbours: the bubbles of a grid share them.
+class BandCache {
+ public:
+  const BandShape& Of(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
+    key_.assign({r});
+    for (const NearbyDisc& disc : nearby) key_.insert(key_.end(), {disc.dx, disc.dy, disc.r});
+    auto [at, added] = shapes_.try_emplace(key_);
+    if (added) at->second = BandShapeOf(r, nearby);
+    return at->second;
+  }
+
+ private:
+  std::vector<std::int32_t> key_;
+  std::map<std::vector<std::int32_t>, BandShape> shapes_;
+};
+
 // A filled bubble whose ring the ink hides: half its disc is ink and the band
 // around it is paper, as around a printed ring. A label, a bar or a block of
 // print under a misplaced bubble fills its disc too, but not only its disc.
 bool FilledDiscThere(const BilevelImage& page, const ExpectedCircle& circle,
-                     const std::vector<NearbyDisc>& nearby) {
+                     const std::vector<NearbyDisc>& nearby, BandCache& bands) {
   return IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
                   kFilledShare) &&
-         RingStandsOut(page, circle.cx, circle.cy, circle.r, nearby);
+         RingStandsOut(page, circle.cx, circle.cy, bands.Of(circle.r, nearby));
 }
 
 // The offsets within `tolerance`, nearest first.
@@ -139,6 +157,7 @@ struct FitSearch {
   const PlacedBubbles& placed;
   std::vector<Shift> offsets;
   float lengthScale = 1.0f;
+  BandCache& bands;
 
   BubbleFit At(std::size_t j, Shift moved = {}) const {
     ExpectedCircle circle = placed.Circles()[j];
@@ -151,11 +170,11 @@ struct FitSearch {
     // lie, turned and scaled with the form (and moved with it).
     const std::vector<NearbyDisc> nearby = placed.NearbyOf(j);
     const auto ring = FindRing(page, profile.Verariz[j], lengthScale, circle, offsets);
-    if (ring && RingStandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y, ring->r,
-                              nearby)) {
+    if (ring && RingStandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y,
+                              bands.Of(ring->r, nearby))) {
       return {true, std::hypot(ring->offset.x, ring->offset.y)};
     }
-    return {FilledDiscThere(page, circle, nearby), std::nullopt};
+    return {FilledDiscThere(page, circle, nearby, bands), std::nullopt};
   }
 };
 
@@ -240,9 +259,14 @@ FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
   fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
   fit.residualLimit = std::max(kResidualLimit, kResidualLimit * resolution / kReferenceDpi);
   const PlacedBubbles placed(page, profile, shifts);
+  BandCache bands;
   const FitSearch search{
-      page, profile, placed, OffsetsWithin(fit.tolerance),
-      static_cast<float>(static_cast<double>(ScaleOf(page, profile).x) * placed.PrintRatio())};
+      page,
+      profile,
+      placed,
+      OffsetsWithin(fit.tolerance),
+      static_cast<float>(static_cast<double>(ScaleOf(page, profile).x) * placed.PrintRatio()),
+      bands};
   std::vector<bool> found(placed.Circles().size(), false);
   std::vector<double> residuals;
   residuals.reserve(placed.Circles().size());

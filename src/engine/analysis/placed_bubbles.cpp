@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
 
 #include "engine/analysis/form_classification.h"
+#include "engine/analysis/numeric.h"
 
 namespace markwise {
 
@@ -61,6 +64,12 @@ PlacedBubbles::PlacedBubbles(const BilevelImage& page, const Profile& profile,
     circles_.push_back(circle);
   }
   ratio_ = RatioOf(circles_, profile, scale);
+  places_.reserve(usable);
+  for (std::size_t j = 0; j < usable; ++j) {
+    const OmrBubble& bubble = profile.Verariz[j];
+    places_.push_back(
+        {ScaledProduct(bubble.L, scale.x) * ratio_, -ScaledProduct(bubble.T, scale.y) * ratio_});
+  }
   if (ratio_ != 1.0) {
     const auto printScale = static_cast<float>(static_cast<double>(scale.x) * ratio_);
     for (std::size_t j = 0; j < usable; ++j) {
@@ -86,11 +95,21 @@ std::vector<NearbyDisc> PlacedBubbles::NearbyOf(std::size_t index) const {
   for (auto at = first; at != byColumn_.end() && circles_[*at].cx <= self.cx + window; ++at) {
     if (*at == index) continue;
     const ExpectedCircle& other = circles_[*at];
-    const NearbyDisc disc{other.cx - self.cx, other.cy - self.cy, other.r};
+    NearbyDisc disc{other.cx - self.cx, other.cy - self.cy, other.r};
     const std::int64_t reach = std::int64_t{self.r} + disc.r + kNearbyReach;
     const std::int64_t dx = disc.dx, dy = disc.dy;
-    if (dx * dx + dy * dy <= reach * reach) nearby.push_back(disc);
+    if (dx * dx + dy * dy > reach * reach) continue;
+    // Where the two lie as the profile has them, give or take the pixel
+    // that refining each on its own adds, that place is taken: bubbles of a
+    // grid then share their neighbours, and the bands outside their rings.
+    const std::int32_t fx = RoundToInt32(places_[*at].x - places_[index].x);
+    const std::int32_t fy = RoundToInt32(places_[*at].y - places_[index].y);
+    if (std::abs(fx - disc.dx) <= 1 && std::abs(fy - disc.dy) <= 1) disc = {fx, fy, disc.r};
+    nearby.push_back(disc);
   }
+  std::sort(nearby.begin(), nearby.end(), [](const NearbyDisc& a, const NearbyDisc& b) {
+    return std::tie(a.dx, a.dy, a.r) < std::tie(b.dx, b.dy, b.r);
+  });
   return nearby;
 }
 

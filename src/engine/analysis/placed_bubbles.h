@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/analysis/affine_transform.h"
 #include "engine/analysis/bilevel_image.h"
 #include "engine/analysis/bubble_search.h"
 #include "engine/analysis/bubble_shift.h"
@@ -26,11 +27,13 @@ class PlacedBubbles {
   // by less than a rounding of the places can tell.
   double PrintRatio() const { return ratio_; }
   // The other bubbles whose discs could reach the band outside bubble
-  // `index`, relative to its centre, as they lie on the page.
+  // `index`, relative to its centre, as they lie on the page, in a fixed
+  // order.
   std::vector<NearbyDisc> NearbyOf(std::size_t index) const;
 
  private:
   std::vector<ExpectedCircle> circles_;
+  std::vector<PlanePoint> places_;     // as the profile has them, at the printed size
   std::vector<std::size_t> byColumn_;  // indices ordered by centre column
   std::int32_t largestRadius_ = 0;
   double ratio_ = 1.0;
