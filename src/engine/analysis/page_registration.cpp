@@ -201,8 +201,8 @@ FormPlacement ChooseTurn(const BilevelImage& page, const std::vector<PlanePoint>
                           kLabelsTellPerMille * labelled.labels.samples;
   std::stable_sort(rivals.begin(), rivals.end(), byOffset);
   const Rival placed = rivals[0];
-  const bool sheetTells =
-      rivals[1].offset - placed.offset >= std::min(page.width, page.height) / kSheetTellsShare;
+  const bool sheetTells = rivals[1].offset - placed.offset >=
+                          static_cast<double>(std::min(page.width, page.height)) / kSheetTellsShare;
   FormPlacement chosen = close[labelled.index];
   if (sheetTells && (!labelsTell || placed.index == labelled.index)) {
     chosen = close[placed.index];
