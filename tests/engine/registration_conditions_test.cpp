@@ -233,6 +233,7 @@ struct OnceMisreadCase {
   double noise;
   std::uint64_t seed;
   bool bleed = false;  // scanned in grey on textured paper, the back showing through
+  double tilt = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const OnceMisreadCase& c) {
@@ -252,7 +253,7 @@ TEST_P(OnceMisread, IsReadWithoutABubbleError) {
   render.shiftX = c.shiftX;
   render.shiftY = c.shiftY;
   render.noise = c.noise;
-  render.warp = {0, c.scaleX, c.scaleY, 0};
+  render.warp = {c.tilt, c.scaleX, c.scaleY, 0};
   BilevelImage image;
   if (c.bleed) {
     fg::ScanOptions scan;
@@ -286,7 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows that fit turned too, labels cut off at the edge, their
         // mirror image showing through from the back: once read upside down.
         OnceMisreadCase{"symmetric rows, the back showing through", 200, 1, -74, -36, 1.092, 1.070,
-                        0, 10205, true}));
+                        0, 10205, true},
+        // Placed a column off, its labels as solid as filled bubbles with
+        // paper on three sides.
+        OnceMisreadCase{"labels a column before the bubbles, tilted", 150, 3, 78, -11, 0.964, 0.951,
+                        0, 11031, false, 2.88}));
 
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.

@@ -24,6 +24,10 @@ constexpr double kFoundWithin = 2.0;       // pixels at 300 dpi
 constexpr double kResidualLimit = 1.0;     // pixels at 300 dpi
 constexpr double kLeastTolerance = 1.5;    // a diagonal step at low resolution
 constexpr std::int16_t kFilledShare = 50;  // per cent of the area
+// Per cent of the band outside a ring that may be ink, round a ring and
+// round a solid mark.
+constexpr std::int64_t kRingBandShare = 30;
+constexpr std::int64_t kSolidBandShare = 15;
 
 double ResolutionOf(const BilevelImage& page, const Profile& profile) {
   if (page.dpiX > 0) return page.dpiX;
@@ -91,14 +95,31 @@ class BandCache {
   std::map<std::vector<std::int32_t>, BandShape> shapes_;
 };
 
-// A filled bubble whose ring the ink hides: half its disc is ink and the band
-// around it is paper, as around a printed ring. A label, a bar or a block of
-// print under a misplaced bubble fills its disc too, but not only its disc.
+// The paper around a ring at (x, y) is clear enough: at most 30 % of the band
+// outside it ink, as the classification asks of a ring, and at most 15 % round
+// a solid one. A filled bubble is a round mark with paper all round it; a
+// label bar under a misplaced bubble holds a ring just as solid and leaves
+// paper on three sides, which passes the looser rule at low resolutions.
+bool StandsOut(const BilevelImage& page, std::int32_t x, std::int32_t y, std::int32_t r,
+               const BandShape& band) {
+  const BandInk ink = CountBand(page, x, y, band);
+  const std::int64_t share = std::int64_t{ink.ink} * 100;
+  if (share <= kSolidBandShare * std::int64_t{ink.pixels}) return true;
+  if (share > kRingBandShare * std::int64_t{ink.pixels}) return false;
+  return r <= 2 || !IsFilled(DiscCount(x, y, r - 2, page), BubbleArea(r), kFilledShare);
+}
+
+// A filled bubble whose ring the ink hides: half its disc is ink, it is ink
+// all round just inside its outline, and the band around it is paper, as
+// around a printed ring. A label, a bar or a block of print under a
+// misplaced bubble fills its disc too, but not as a round mark does.
 bool FilledDiscThere(const BilevelImage& page, const ExpectedCircle& circle,
                      const std::vector<NearbyDisc>& nearby, BandCache& bands) {
-  return IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
+  return circle.r > 2 &&
+         IsFilled(DiscCount(circle.cx, circle.cy, circle.r - 2, page), BubbleArea(circle.r),
                   kFilledShare) &&
-         RingStandsOut(page, circle.cx, circle.cy, bands.Of(circle.r, nearby));
+         RingFound(RingCount(circle.cx, circle.cy, circle.r - 1, page), circle.lowerRingLength) &&
+         StandsOut(page, circle.cx, circle.cy, circle.r, bands.Of(circle.r, nearby));
 }
 
 // The offsets within `tolerance`, nearest first.
@@ -170,9 +191,12 @@ struct FitSearch {
     // lie, turned and scaled with the form (and moved with it).
     const std::vector<NearbyDisc> nearby = placed.NearbyOf(j);
     const auto ring = FindRing(page, profile.Verariz[j], lengthScale, circle, offsets);
-    if (ring && RingStandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y,
-                              bands.Of(ring->r, nearby))) {
+    if (ring && StandsOut(page, circle.cx + ring->offset.x, circle.cy + ring->offset.y, ring->r,
+                          bands.Of(ring->r, nearby))) {
       return {true, std::hypot(ring->offset.x, ring->offset.y)};
+    }
+    if (circle.lowerRingLength <= 0) {
+      circle.lowerRingLength = SearchedRingLength(profile.Verariz[j], circle.r - 1, lengthScale);
     }
     return {FilledDiscThere(page, circle, nearby, bands), std::nullopt};
   }

@@ -125,6 +125,34 @@ PointRegistration Score(const AffineTransform& transform, const std::vector<Plan
   return result;
 }
 
+// Every k-th of the form's bubbles, about kSampled of them spread over the
+// form; none for a form too small to sample.
+constexpr std::size_t kSampled = 24;
+std::vector<std::size_t> SpreadSample(std::size_t count) {
+  std::vector<std::size_t> sample;
+  if (count < 2 * kSampled) return sample;
+  const std::size_t stride = count / kSampled;
+  for (std::size_t i = stride / 2; i < count; i += stride) sample.push_back(i);
+  return sample;
+}
+
+// Whether a placement could match `needed` of the form's bubbles, judged on
+// the sample: one that places under half that share of it is dropped before
+// the full score. Most placements tried are wrong and place almost none; a
+// placement that holds its share everywhere but in the sample is no form.
+bool SampleCanReach(const AffineTransform& transform, const std::vector<PlanePoint>& form,
+                    const std::vector<std::size_t>& sample, const FoundGrid& grid, double tolerance,
+                    std::int32_t needed) {
+  if (sample.empty()) return true;
+  std::int64_t hits = 0;
+  for (const std::size_t i : sample) {
+    double distance = 0;
+    if (grid.Nearest(transform.Apply(form[i]), tolerance, distance) >= 0) ++hits;
+  }
+  return 2 * hits * static_cast<std::int64_t>(form.size()) >=
+         static_cast<std::int64_t>(needed) * static_cast<std::int64_t>(sample.size());
+}
+
 bool Better(const PointRegistration& a, const PointRegistration& b) {
   if (a.inliers != b.inliers) return a.inliers > b.inliers;
   return a.residual < b.residual;
@@ -328,6 +356,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   // axes scale apart or skew.
   const double angleSlack =
       limits.maxTilt + limits.maxSkew + std::atan(limits.maxAnisotropy) * 180.0 / kPi;
+  const std::vector<std::size_t> sample = SpreadSample(form.size());
   // The best per quarter turn: a form whose bubbles lie symmetrically fits
   // as well turned half round, and only the page's other ink can tell.
   std::array<std::optional<PointRegistration>, 4> best;
@@ -343,6 +372,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
     // no interest in any turn, which ends most scorings after a few points.
     const std::int32_t needed =
         std::max({slot ? slot->inliers : 3, bestInliers / 2, limits.minInliers, 3});
+    if (!SampleCanReach(t, form, sample, grid, tolerance, needed)) return;
     PointRegistration scored = Score(t, form, grid, tolerance, needed);
     if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
       bestInliers = std::max(bestInliers, scored.inliers);

@@ -63,6 +63,18 @@ std::int16_t CommonRadius(const Profile& profile) {
 // the circle search passes over rings it cannot tell apart, near the edges
 // and where print touches them.
 bool RingNear(const BilevelImage& page, std::int32_t x, std::int32_t y, std::int32_t r) {
+  // Most places asked about are paper: too little ink in the square that
+  // every ring tried lies in, and none of them can be found there.
+  const std::int32_t reach = r + 1 + 2;
+  const std::int32_t x0 = std::max(0, x - reach), x1 = std::min(page.width - 1, x + reach);
+  std::int32_t ink = 0;
+  for (std::int32_t row = std::max(0, y - reach); row <= std::min(page.height - 1, y + reach);
+       ++row) {
+    ink += RowInk(page, row, x0, x1);
+  }
+  // Well below the ratio of the shortest ring tried: a bound, not a test.
+  const std::int32_t shortest = RoundToInt32(2 * 3.14159265358979 * std::max(2, r - 1));
+  if (10 * ink < 6 * shortest) return false;
   for (std::int32_t radius = std::max(2, r - 1); radius <= r + 1; ++radius) {
     const auto length = static_cast<std::int16_t>(RoundToInt32(2 * 3.14159265358979 * radius));
     for (std::int32_t dy = -2; dy <= 2; ++dy) {

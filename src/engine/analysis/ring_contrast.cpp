@@ -96,7 +96,7 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
   const std::int64_t lowSquared = low * low - low + 1, highSquared = high * high + high;
   std::vector<Span> spans;
   spans.reserve(nearby.size() + 2);
-  shape.runs.reserve(static_cast<std::size_t>(4 * high + 2 + 2 * nearby.size()));
+  shape.runs.reserve(static_cast<std::size_t>(4 * high + 2) + 2 * nearby.size());
   for (std::int64_t dy = -high; dy <= high; ++dy) {
     BandSpans(dy, lowSquared, highSquared, spans);
     CutNearby(dy, nearby, spans);

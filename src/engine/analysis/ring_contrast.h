@@ -70,6 +70,10 @@ struct BandInk {
   std::int32_t ink = 0;
   std::int32_t pixels = 0;
 };
+// Ink and pixels of a band of that shape about (cx, cy), leaving out what
+// lies off the page.
+BandInk CountBand(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                  const BandShape& shape);
 BandInk OuterBandInk(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
                      const std::vector<NearbyDisc>& nearby);
 
