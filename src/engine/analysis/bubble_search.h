@@ -118,8 +118,9 @@ class BubbleSearch {
     std::vector<Sector> runs;
   };
 
-  // Offsets are judged in blocks of kBlockSize x kBlockSize first.
-  static constexpr std::int32_t kBlockSize = 8;
+  // Offsets are judged in blocks of kBlockSize x kBlockSize first: small
+  // blocks bound the ring more tightly, and 4 measured fastest.
+  static constexpr std::int32_t kBlockSize = 4;
   static constexpr std::size_t kBlocks = (2 * kSearchRange + kBlockSize) / kBlockSize;
   static std::size_t BlockOf(std::int32_t offset) {
     return static_cast<std::size_t>((offset + kSearchRange) / kBlockSize);
