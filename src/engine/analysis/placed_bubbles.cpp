@@ -13,8 +13,8 @@ namespace markwise {
 namespace {
 
 // Reach beyond both radii within which a neighbour can touch the band
-// outside a ring (the band ends 4 pixels out).
-constexpr std::int32_t kNearbyReach = 6;
+// outside a ring.
+constexpr std::int32_t kNearbyReach = kBandReach + 2;
 // Places are whole pixels: pairs closer than this many radii tell the size
 // too roughly to count.
 constexpr double kLeastPairSpan = 4.0;

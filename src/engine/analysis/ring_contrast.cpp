@@ -12,7 +12,7 @@ namespace markwise {
 namespace {
 
 constexpr std::int32_t kBandFrom = 2;
-constexpr std::int32_t kBandTo = 4;
+constexpr std::int32_t kBandTo = kBandReach;
 // Reach beyond both radii within which a neighbour can touch the band.
 constexpr std::int32_t kNearbyReach = kBandTo + 2;
 
@@ -101,9 +101,12 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
     BandSpans(dy, lowSquared, highSquared, spans);
     CutNearby(dy, nearby, spans);
     for (const Span& span : spans) {
-      if (span.first <= span.last) shape.runs.push_back({dy, span.first, span.last});
+      if (span.first > span.last) continue;
+      shape.runs.push_back({dy, span.first, span.last});
+      shape.pixels += span.last - span.first + 1;
     }
   }
+  shape.reach = static_cast<std::int32_t>(high);
   return shape;
 }
 
@@ -138,8 +141,22 @@ const BandShape& LazyNearby::Band(std::int32_t r) const {
 
 bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
                    const BandShape& shape) {
-  const BandInk band = CountBand(page, cx, cy, shape);
-  return static_cast<std::int64_t>(band.ink) * 10 <= static_cast<std::int64_t>(band.pixels) * 3;
+  // The pixels on the page first, so that the ink can be counted only until
+  // it is too much: a search passes over many rings inside solid marks.
+  const bool whole = cx - shape.reach >= 0 && cy - shape.reach >= 0 &&
+                     cx + shape.reach < page.width && cy + shape.reach < page.height;
+  const std::int64_t pixels = whole ? shape.pixels : CountBand(page, cx, cy, shape).pixels;
+  std::int64_t ink = 0;
+  for (const BandShape::Run& run : shape.runs) {
+    const std::int64_t y = std::int64_t{cy} + run.dy;
+    if (y < 0 || y >= page.height) continue;
+    const std::int64_t first = std::max<std::int64_t>(0, cx + run.first);
+    const std::int64_t last = std::min<std::int64_t>(page.width - 1, cx + run.last);
+    if (first > last) continue;
+    ink += RowInk(page, static_cast<std::int32_t>(y), first, last);
+    if (ink * 10 > pixels * 3) return false;
+  }
+  return true;
 }
 
 bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,

@@ -10,6 +10,9 @@
 
 namespace markwise {
 
+// The band outside a ring (see OuterBandInk) ends this many pixels past it.
+inline constexpr std::int32_t kBandReach = 4;
+
 // Another bubble of the same form near a searched one: its centre relative to
 // the searched centre and its radius, in page pixels. It moves with the
 // searched circle, so one list serves every offset of a search.
@@ -29,6 +32,8 @@ struct BandShape {
     std::int64_t dy = 0, first = 0, last = -1;
   };
   std::vector<Run> runs;
+  std::int64_t pixels = 0;  // in all the runs
+  std::int32_t reach = 0;   // no run lies farther from the centre in x or y
 };
 BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby);
 
