@@ -224,8 +224,10 @@ std::optional<Shift> BubbleSearch::Find(const ExpectedCircle& circle, const Lazy
 
 bool BubbleSearch::RingAt(std::int32_t x, std::int32_t y, const ExpectedCircle& circle,
                           const LazyNearby& nearby) const {
-  return RingFound(RingCount(x, y, circle.r, page_), circle.ringLength) &&
-         RingStandsOut(page_, x, y, nearby.Band(circle.r));
+  // The band first: the places the sector test lets through nearly all hold
+  // a ring, most of them inside a filled mark, whose band is ink at once.
+  return RingStandsOut(page_, x, y, nearby.Band(circle.r)) &&
+         RingFound(RingCount(x, y, circle.r, page_), circle.ringLength);
 }
 
 std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
