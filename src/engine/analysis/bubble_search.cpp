@@ -243,7 +243,8 @@ std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
   // The expected place first: a page that fits its profile costs one count.
   if (RingAt(circle.cx, circle.cy, circle, nearby)) return Shift{};
   if (r <= 0 || r > kMaxSectorRadius) return FindPlain(circle, nearby);
-  BuildInkTable(circle.cx, circle.cy, kSearchRange + r);
+  // Wide enough for the band outside the ring too.
+  BuildInkTable(circle.cx, circle.cy, kSearchRange + r + kBandReach);
   const RingSectors& ring = SectorsFor(r);
   MarkLiveBlocks(circle, ring, minCount);
   for (std::size_t i = 1; i < walk_.size(); ++i) {
@@ -256,6 +257,7 @@ std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
     if (InkIn(x0, x1, y0, y1) < minCount) continue;
     // Only a square that the page does not clip holds the ring as tabulated.
     const bool whole = x0 == x - r && x1 == x + r && y0 == y - r && y1 == y + r;
+    if (whole && BandSurelyInked(x, y, nearby.Band(r))) continue;
     if (whole && !SectorsCanReach(ring, x, y, minCount)) continue;
     if (RingAt(x, y, circle, nearby)) return offset;
   }
@@ -372,6 +374,21 @@ std::int32_t BubbleSearch::InkIn(std::int32_t x0, std::int32_t x1, std::int32_t 
   const auto bottom = static_cast<std::size_t>(y0 - tableY0_) * stride;
   const auto top = (static_cast<std::size_t>(y1 - tableY0_) + 1) * stride;
   return table_[top + right] - table_[top + left] - table_[bottom + right] + table_[bottom + left];
+}
+
+bool BubbleSearch::BandSurelyInked(std::int32_t x, std::int32_t y, const BandShape& band) const {
+  if (x - band.reach < tableX0_ || y - band.reach < tableY0_ ||
+      x + band.reach >= tableX0_ + tableWidth_ || y + band.reach >= tableY0_ + tableHeight_) {
+    return false;
+  }
+  std::int64_t inked = 0;
+  for (const BandShape::Box& box : band.boxes) {
+    if (box.pixels == 0) continue;
+    const std::int64_t area = std::int64_t{box.x1 - box.x0 + 1} * std::int64_t{box.y1 - box.y0 + 1};
+    const std::int64_t ink = InkIn(x + box.x0, x + box.x1, y + box.y0, y + box.y1);
+    inked += std::max<std::int64_t>(0, ink - (area - box.pixels));
+  }
+  return inked * 10 > band.pixels * 3;
 }
 
 bool BubbleSearch::SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,

@@ -89,6 +89,7 @@ struct BubbleSearchSector {
 
 struct NearbyDisc;
 class LazyNearby;
+struct BandShape;
 
 // Looks for bubble circles on one page. The first offset of the ring walk
 // whose ring count reaches the ratio, and whose ring stands out from the paper
@@ -137,6 +138,11 @@ class BubbleSearch {
   void BuildInkTable(std::int32_t cx, std::int32_t cy, std::int32_t reach);
 
   std::int32_t InkIn(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) const;
+  // Whether the band outside a ring at (x, y) surely holds over 30 % ink, by
+  // its four boxes in the ink table (BandShape::boxes): inside a filled mark
+  // every place holds a ring, and this settles them in a few lookups. False
+  // where the band leaves the table.
+  bool BandSurelyInked(std::int32_t x, std::int32_t y, const BandShape& band) const;
   bool SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
                        std::int32_t minCount) const;
   const RingSectors& SectorsFor(std::int32_t r);

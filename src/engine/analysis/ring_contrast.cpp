@@ -63,6 +63,23 @@ void CutNearby(std::int64_t dy, const std::vector<NearbyDisc>& nearby, std::vect
   }
 }
 
+// The band's pixel at (dx, dy) joins the box of its side: left or right
+// where it lies farther across than up or down, else below or above.
+void AddToBox(BandShape& shape, std::int64_t dx, std::int64_t dy) {
+  const bool across = std::abs(dx) >= std::abs(dy);
+  BandShape::Box& box = shape.boxes[across ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3)];
+  const auto x = static_cast<std::int32_t>(dx), y = static_cast<std::int32_t>(dy);
+  if (box.pixels == 0) {
+    box.x0 = box.x1 = x;
+    box.y0 = box.y1 = y;
+  }
+  box.x0 = std::min(box.x0, x);
+  box.x1 = std::max(box.x1, x);
+  box.y0 = std::min(box.y0, y);
+  box.y1 = std::max(box.y1, y);
+  ++box.pixels;
+}
+
 }  // namespace
 
 std::vector<NearbyDisc> NearbyDiscs(const Profile& profile, std::size_t index, PageScale scale) {
@@ -104,6 +121,7 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
       if (span.first > span.last) continue;
       shape.runs.push_back({dy, span.first, span.last});
       shape.pixels += span.last - span.first + 1;
+      for (std::int64_t dx = span.first; dx <= span.last; ++dx) AddToBox(shape, dx, dy);
     }
   }
   shape.reach = static_cast<std::int32_t>(high);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,6 +35,14 @@ struct BandShape {
   std::vector<Run> runs;
   std::int64_t pixels = 0;  // in all the runs
   std::int32_t reach = 0;   // no run lies farther from the centre in x or y
+  // The band split four ways (left, right, below, above), each with the
+  // box about its pixels: a box's ink less its pixels outside the band is
+  // ink the band cannot avoid.
+  struct Box {
+    std::int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    std::int64_t pixels = 0;
+  };
+  std::array<Box, 4> boxes;
 };
 BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby);
 
