@@ -257,8 +257,18 @@ std::optional<Shift> BubbleSearch::FindAtRadius(const ExpectedCircle& circle,
     if (InkIn(x0, x1, y0, y1) < minCount) continue;
     // Only a square that the page does not clip holds the ring as tabulated.
     const bool whole = x0 == x - r && x1 == x + r && y0 == y - r && y1 == y + r;
-    if (whole && BandSurelyInked(x, y, nearby.Band(r))) continue;
-    if (whole && !SectorsCanReach(ring, x, y, minCount)) continue;
+    // The four arcs first: cheap, and enough for most places off a circle.
+    // Then the band, which settles places inside filled marks; then finer
+    // sectors and the exact runs, which leave the ring count only the places
+    // where the ring does hold enough ink.
+    if (whole) {
+      if (!SplitCanReach(ring.quarters, ring.pixels, x, y, minCount)) continue;
+      if (BandSurelyInked(x, y, nearby.Band(r))) continue;
+      if (!SplitCanReach(ring.sectors, ring.pixels, x, y, minCount) ||
+          !SplitCanReach(ring.runs, ring.pixels, x, y, minCount)) {
+        continue;
+      }
+    }
     if (RingAt(x, y, circle, nearby)) return offset;
   }
   return std::nullopt;
@@ -391,19 +401,14 @@ bool BubbleSearch::BandSurelyInked(std::int32_t x, std::int32_t y, const BandSha
   return inked * 10 > band.pixels * 3;
 }
 
-bool BubbleSearch::SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
-                                   std::int32_t minCount) const {
-  const std::int32_t allowedMissing = ring.pixels - minCount;
-  // The four arcs first: cheap, and enough for most places off a circle.
-  // Then finer sectors, then the exact runs, which leave the ring count only
-  // the places where the ring does hold enough ink.
-  for (const std::vector<Sector>* split : {&ring.quarters, &ring.sectors, &ring.runs}) {
-    std::int32_t missing = 0;
-    for (const Sector& s : *split) {
-      const std::int32_t ink = InkIn(x + s.x0, x + s.x1, y + s.y0, y + s.y1);
-      missing += s.pixels - std::min(s.pixels, ink);
-      if (missing > allowedMissing) return false;
-    }
+bool BubbleSearch::SplitCanReach(const std::vector<Sector>& split, std::int32_t ringPixels,
+                                 std::int32_t x, std::int32_t y, std::int32_t minCount) const {
+  const std::int32_t allowedMissing = ringPixels - minCount;
+  std::int32_t missing = 0;
+  for (const Sector& s : split) {
+    const std::int32_t ink = InkIn(x + s.x0, x + s.x1, y + s.y0, y + s.y1);
+    missing += s.pixels - std::min(s.pixels, ink);
+    if (missing > allowedMissing) return false;
   }
   return true;
 }

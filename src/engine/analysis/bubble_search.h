@@ -143,8 +143,10 @@ class BubbleSearch {
   // every place holds a ring, and this settles them in a few lookups. False
   // where the band leaves the table.
   bool BandSurelyInked(std::int32_t x, std::int32_t y, const BandShape& band) const;
-  bool SectorsCanReach(const RingSectors& ring, std::int32_t x, std::int32_t y,
-                       std::int32_t minCount) const;
+  // Whether the ring at (x, y) can hold minCount ink, by the ink in the boxes
+  // of one split of it (quarters, sectors or runs).
+  bool SplitCanReach(const std::vector<Sector>& split, std::int32_t ringPixels, std::int32_t x,
+                     std::int32_t y, std::int32_t minCount) const;
   const RingSectors& SectorsFor(std::int32_t r);
   void MarkLiveBlocks(const ExpectedCircle& circle, const RingSectors& ring, std::int32_t minCount);
 

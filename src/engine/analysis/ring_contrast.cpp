@@ -63,21 +63,31 @@ void CutNearby(std::int64_t dy, const std::vector<NearbyDisc>& nearby, std::vect
   }
 }
 
-// The band's pixel at (dx, dy) joins the box of its side: left or right
-// where it lies farther across than up or down, else below or above.
-void AddToBox(BandShape& shape, std::int64_t dx, std::int64_t dy) {
-  const bool across = std::abs(dx) >= std::abs(dy);
-  BandShape::Box& box = shape.boxes[across ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3)];
-  const auto x = static_cast<std::int32_t>(dx), y = static_cast<std::int32_t>(dy);
+// Columns lo .. hi of band row dy join a box.
+void Extend(BandShape::Box& box, std::int64_t lo, std::int64_t hi, std::int64_t dy) {
+  if (lo > hi) return;
+  const auto x0 = static_cast<std::int32_t>(lo), x1 = static_cast<std::int32_t>(hi);
+  const auto y = static_cast<std::int32_t>(dy);
   if (box.pixels == 0) {
-    box.x0 = box.x1 = x;
+    box.x0 = x0;
+    box.x1 = x1;
     box.y0 = box.y1 = y;
   }
-  box.x0 = std::min(box.x0, x);
-  box.x1 = std::max(box.x1, x);
+  box.x0 = std::min(box.x0, x0);
+  box.x1 = std::max(box.x1, x1);
   box.y0 = std::min(box.y0, y);
   box.y1 = std::max(box.y1, y);
-  ++box.pixels;
+  box.pixels += hi - lo + 1;
+}
+
+// A run of the band joins the boxes of its sides: a pixel lies left or
+// right where it is as far across as up or down (|dx| >= |dy|), else below
+// or above.
+void AddToBoxes(BandShape& shape, std::int64_t dy, std::int64_t first, std::int64_t last) {
+  const std::int64_t a = std::abs(dy);
+  Extend(shape.boxes[0], first, std::min(last, -std::max<std::int64_t>(a, 1)), dy);
+  Extend(shape.boxes[1], std::max(first, a), last, dy);
+  Extend(shape.boxes[dy < 0 ? 2 : 3], std::max(first, 1 - a), std::min(last, a - 1), dy);
 }
 
 }  // namespace
@@ -121,7 +131,7 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
       if (span.first > span.last) continue;
       shape.runs.push_back({dy, span.first, span.last});
       shape.pixels += span.last - span.first + 1;
-      for (std::int64_t dx = span.first; dx <= span.last; ++dx) AddToBox(shape, dx, dy);
+      AddToBoxes(shape, dy, span.first, span.last);
     }
   }
   shape.reach = static_cast<std::int32_t>(high);
