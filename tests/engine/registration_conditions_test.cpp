@@ -224,6 +224,8 @@ TEST(FarPlacement, IsNotReadARowOff) {
 // bubble's step before its first column; a form of even rows shifted by
 // about a row step was found by the plain search a row off, all but one row
 // of its bubbles on rings; a form whose bubbles fit turned half round was.
+// A page scanned finer than its profiles was read right but marked as not
+// fitting.
 struct OnceMisreadCase {
   const char* name;
   int dpi;
@@ -234,6 +236,7 @@ struct OnceMisreadCase {
   std::uint64_t seed;
   bool bleed = false;  // scanned in grey on textured paper, the back showing through
   double tilt = 0;
+  int profileDpi = 0;  // the profiles' resolution where it is not the page's
 };
 
 std::ostream& operator<<(std::ostream& out, const OnceMisreadCase& c) {
@@ -244,7 +247,7 @@ class OnceMisread : public ::testing::TestWithParam<OnceMisreadCase> {};
 
 TEST_P(OnceMisread, IsReadWithoutABubbleError) {
   const OnceMisreadCase& c = GetParam();
-  const ProfileSet forms = fg::StandardProfiles(c.dpi);
+  const ProfileSet forms = fg::StandardProfiles(c.profileDpi > 0 ? c.profileDpi : c.dpi);
   const fg::FormLayout layout = fg::StandardLayout(c.layout);
   fg::RenderOptions render;
   render.dpi = c.dpi;
@@ -291,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Placed a column off, its labels as solid as filled bubbles with
         // paper on three sides.
         OnceMisreadCase{"labels a column before the bubbles, tilted", 150, 3, 78, -11, 0.964, 0.951,
-                        0, 11031, false, 2.88}));
+                        0, 11031, false, 2.88},
+        // Read right but marked as not fitting: at twice the profiles'
+        // resolution a filled bubble's rim reached into the band outside it.
+        OnceMisreadCase{"600 dpi against 300 dpi profiles", 600, 2, 100, -50, 1, 1, 0, 3, false, 0,
+                        300}));
 
 // Sheets with no form on them, clean, tilted or scanned in grey, are
 // refused by every form, whichever way the search goes.

@@ -79,18 +79,25 @@ std::optional<RingAt> FindRing(const BilevelImage& page, const OmrBubble& bubble
 }
 
 // The bands outside the rings of one page's bubbles, by radius and
-// neighbours: the bubbles of a grid share them.
+// neighbours: the bubbles of a grid share them. Above 300 dpi a printed
+// outline is thicker and the band starts as much further out (a pixel per
+// 150 dpi), or a ring's own outer edge and a filled bubble's rim would count
+// as ink around it.
 class BandCache {
  public:
+  explicit BandCache(double resolution)
+      : farther_(std::max(0, RoundToInt32(2.0 * (resolution / kReferenceDpi - 1.0)))) {}
+
   const BandShape& Of(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
     key_.assign({r});
     for (const NearbyDisc& disc : nearby) key_.insert(key_.end(), {disc.dx, disc.dy, disc.r});
     auto [at, added] = shapes_.try_emplace(key_);
-    if (added) at->second = BandShapeOf(r, nearby);
+    if (added) at->second = BandShapeOf(r + farther_, nearby);
     return at->second;
   }
 
  private:
+  std::int32_t farther_;
   std::vector<std::int32_t> key_;
   std::map<std::vector<std::int32_t>, BandShape> shapes_;
 };
@@ -283,7 +290,7 @@ FitCheck CheckFit(const BilevelImage& page, const Profile& profile,
   fit.tolerance = std::max(kLeastTolerance, kFoundWithin * resolution / kReferenceDpi);
   fit.residualLimit = std::max(kResidualLimit, kResidualLimit * resolution / kReferenceDpi);
   const PlacedBubbles placed(page, profile, shifts);
-  BandCache bands;
+  BandCache bands(resolution);
   const FitSearch search{
       page,
       profile,
