@@ -138,18 +138,34 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
   return shape;
 }
 
-BandInk CountBand(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
-                  const BandShape& shape) {
-  BandInk band;
+namespace {
+
+// Calls visit(y, first, last) for each run of the band about (cx, cy), cut
+// to the page, until visit returns false, which it then returns.
+template <typename Visit>
+bool VisitRunsOnPage(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                     const BandShape& shape, Visit visit) {
   for (const BandShape::Run& run : shape.runs) {
     const std::int64_t y = std::int64_t{cy} + run.dy;
     if (y < 0 || y >= page.height) continue;
     const std::int64_t first = std::max<std::int64_t>(0, cx + run.first);
     const std::int64_t last = std::min<std::int64_t>(page.width - 1, cx + run.last);
     if (first > last) continue;
-    band.pixels += static_cast<std::int32_t>(last - first + 1);
-    band.ink += RowInk(page, static_cast<std::int32_t>(y), first, last);
+    if (!visit(static_cast<std::int32_t>(y), first, last)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+BandInk CountBand(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                  const BandShape& shape) {
+  BandInk band;
+  VisitRunsOnPage(page, cx, cy, shape, [&](std::int32_t y, std::int64_t first, std::int64_t last) {
+    band.pixels += static_cast<std::int32_t>(last - first + 1);
+    band.ink += RowInk(page, y, first, last);
+    return true;
+  });
   return band;
 }
 
@@ -173,18 +189,20 @@ bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
   // it is too much: a search passes over many rings inside solid marks.
   const bool whole = cx - shape.reach >= 0 && cy - shape.reach >= 0 &&
                      cx + shape.reach < page.width && cy + shape.reach < page.height;
-  const std::int64_t pixels = whole ? shape.pixels : CountBand(page, cx, cy, shape).pixels;
-  std::int64_t ink = 0;
-  for (const BandShape::Run& run : shape.runs) {
-    const std::int64_t y = std::int64_t{cy} + run.dy;
-    if (y < 0 || y >= page.height) continue;
-    const std::int64_t first = std::max<std::int64_t>(0, cx + run.first);
-    const std::int64_t last = std::min<std::int64_t>(page.width - 1, cx + run.last);
-    if (first > last) continue;
-    ink += RowInk(page, static_cast<std::int32_t>(y), first, last);
-    if (ink * 10 > pixels * 3) return false;
+  std::int64_t pixels = shape.pixels;
+  if (!whole) {
+    pixels = 0;
+    VisitRunsOnPage(page, cx, cy, shape, [&](std::int32_t, std::int64_t first, std::int64_t last) {
+      pixels += last - first + 1;
+      return true;
+    });
   }
-  return true;
+  std::int64_t ink = 0;
+  return VisitRunsOnPage(page, cx, cy, shape,
+                         [&](std::int32_t y, std::int64_t first, std::int64_t last) {
+                           ink += RowInk(page, y, first, last);
+                           return ink * 10 <= pixels * 3;
+                         });
 }
 
 bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy, std::int32_t r,
