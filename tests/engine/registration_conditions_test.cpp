@@ -3,7 +3,6 @@
 // three standard forms at once.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "formgen/grey_scan.h"
 #include "formgen/seeded_random.h"
 #include "formgen/truth_profile.h"
+#include "generated_page.h"
 #include "scratch_folder.h"
 
 namespace markwise {
@@ -28,17 +28,6 @@ constexpr int kDpi = 200;
 const ProfileSet& StandardForms() {
   static const ProfileSet set = fg::StandardProfiles(kDpi);
   return set;
-}
-
-// A one-bit page as the loader hands it over: the same rows, bottom first.
-BilevelImage Bilevel(const fg::Page& drawn) {
-  FIBITMAP* bitmap = drawn.bitmap.get();
-  BilevelImage image = BilevelImage::Blank(static_cast<std::int32_t>(FreeImage_GetWidth(bitmap)),
-                                           static_cast<std::int32_t>(FreeImage_GetHeight(bitmap)),
-                                           drawn.truth.dpi, drawn.truth.dpi);
-  EXPECT_EQ(static_cast<std::int32_t>(FreeImage_GetPitch(bitmap)), image.pitch);
-  std::memcpy(image.bits.data(), FreeImage_GetBits(bitmap), image.bits.size());
-  return image;
 }
 
 // The standard layout printed shifted by (dx, dy) at kDpi, a share of its
@@ -109,7 +98,7 @@ TEST_P(FarPlacement, IsClassifiedAsItsFormAndReadWithoutABubbleError) {
     ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
     image = std::move(page->image);
   } else {
-    image = Bilevel(fg::RenderForm(layout, render));
+    image = BilevelOf(fg::RenderForm(layout, render));
   }
 
   const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
@@ -162,7 +151,7 @@ TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
   set.profiles = {part, whole};
   set.ProfileCount = set.ActiveProfileCount = 2;
   const fg::RenderOptions render = Shifted(0, 250, -200, 0.25, 3);
-  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(0), render));
+  const BilevelImage image = BilevelOf(fg::RenderForm(fg::StandardLayout(0), render));
   const PageReading reading = ReadPage(image, "page.tif", set, ReadOptions{50});
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
   EXPECT_EQ(reading.classification.winner, 1) << reading.classification.verdict;
@@ -173,7 +162,7 @@ TEST(FarPlacement, TheWholeFormWinsOverAProfileOfItsPart) {
 // profile is read where its bubbles would lie and marked as not fitting.
 TEST(ReadPageAgainst, ReadsItsOwnFormAndMarksAnotherAsNotFitting) {
   const fg::RenderOptions render = Shifted(1, -150, 120, 0.3, 8);
-  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
+  const BilevelImage image = BilevelOf(fg::RenderForm(fg::StandardLayout(1), render));
   const ProfileSet& forms = StandardForms();
 
   const ProfileReading own = ReadPageAgainst(image, "page.tif", forms.profiles[1], {50});
@@ -265,7 +254,7 @@ TEST_P(OnceMisread, IsReadWithoutABubbleError) {
     ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
     image = std::move(page->image);
   } else {
-    image = Bilevel(fg::RenderForm(layout, render));
+    image = BilevelOf(fg::RenderForm(layout, render));
   }
   const PageReading reading = ReadPage(image, "page.tif", forms, ReadOptions{50});
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
@@ -332,7 +321,7 @@ TEST_P(NothingToFind, IsUnclassified) {
     ASSERT_TRUE(page.ok()) << page.error().LogLine("scan.jpg");
     image = std::move(page->image);
   } else {
-    image = Bilevel(fg::RenderForm(fg::EmptySheetLayout(c.sheet), render));
+    image = BilevelOf(fg::RenderForm(fg::EmptySheetLayout(c.sheet), render));
   }
   const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
   EXPECT_FALSE(reading.Classified()) << reading.classification.verdict;
@@ -351,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, NothingToFind,
 // A page within the old search window reads as before: no placement is made.
 TEST(FarPlacement, AStraightPageIsReadByThePlainSearchAlone) {
   const fg::RenderOptions render = Shifted(1, 12, -9, 0.3, 5);
-  const BilevelImage image = Bilevel(fg::RenderForm(fg::StandardLayout(1), render));
+  const BilevelImage image = BilevelOf(fg::RenderForm(fg::StandardLayout(1), render));
   const PageReading reading = ReadPage(image, "page.tif", StandardForms(), ReadOptions{50});
   ASSERT_TRUE(reading.Classified());
   EXPECT_EQ(reading.classification.winner, 1);

@@ -15,23 +15,78 @@ namespace markwise {
 
 namespace {
 
-// Searches the sampled bubbles of one active profile; true when any was found.
-bool SearchSamples(const BilevelImage& page, const Profile& profile, BubbleSearch& search,
-                   ProfileMatch& match) {
+bool Competes(const Profile& profile) {
+  return profile.Active && UsableBubbleCount(profile) > 0;
+}
+
+// Looks for one sampled bubble's circle and counts it; true when found.
+bool SearchSample(const BilevelImage& page, const Profile& profile, std::int32_t j,
+                  BubbleSearch& search, ProfileMatch& match) {
+  const auto index = static_cast<std::size_t>(j);
   const PageScale scale = ScaleOf(page, profile);
-  bool anyFound = false;
-  for (const std::int32_t j : SampledBubbles(profile)) {
-    const auto index = static_cast<std::size_t>(j);
-    const auto circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
-    if (const auto shift = search.Find(circle, LazyNearby(profile, index, scale))) {
-      ++match.matchedCount;
-      match.verariZhifts[index] = *shift;
-      match.found[index] = true;
-      anyFound = true;
-    }
-    ++match.testedCount;
+  const auto circle = ExpectedCircleOf(profile.Verariz[index], scale, page.height);
+  ++match.testedCount;
+  const auto shift = search.Find(circle, LazyNearby(profile, index, scale));
+  if (!shift) return false;
+  ++match.matchedCount;
+  match.verariZhifts[index] = *shift;
+  match.found[index] = true;
+  return true;
+}
+
+// The score the profile would have if every sample not yet searched were
+// found: the most it can still reach.
+std::int16_t ReachableScore(const ProfileMatch& match, std::size_t samples) {
+  if (samples == 0) return 0;
+  const auto left = static_cast<double>(samples) - match.testedCount;
+  return RoundToInt16((match.matchedCount + left) / static_cast<double>(samples) * 100.0);
+}
+
+// Searches the samples of one profile from the `from`-th on, until the score
+// it can still reach falls below `best`, a score another profile has in
+// full. A profile stopped so can neither win nor tie, and its score so far is
+// no higher than the one it could reach; the samples it found keep their
+// shifts. Returns the profile's score when it was searched in full.
+std::optional<std::int16_t> SearchRest(const BilevelImage& page, const Profile& profile,
+                                       const std::vector<std::int32_t>& samples, std::size_t from,
+                                       std::int16_t best, BubbleSearch& search,
+                                       ProfileMatch& match) {
+  for (std::size_t k = from; k < samples.size(); ++k) {
+    if (ReachableScore(match, samples.size()) < best) return std::nullopt;
+    SearchSample(page, profile, samples[k], search, match);
   }
-  return anyFound;
+  return MatchScore(match);
+}
+
+// Searches the active profiles' samples; true when any circle was found. A page is of one form at
+// most, and the other forms rarely show a circle where the first sample of theirs should be; so
+// each profile's first sample is looked for, then the profiles whose first was found are searched
+// in full, and every other one only as long as it can still reach the best full score. Missing the
+// circles of a wrong form costs a search of the whole window per sample, which made the forms a
+// page is not of most of a page's classification.
+bool SearchProfiles(const BilevelImage& page, const ProfileSet& profiles,
+                    std::vector<ProfileMatch>& matches) {
+  BubbleSearch search(page);
+  std::vector<std::vector<std::int32_t>> samples(profiles.profiles.size());
+  std::vector<std::size_t> firstFound, firstMissed;
+  for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
+    const Profile& profile = profiles.profiles[p];
+    // A profile without bubbles has nothing to look for; the others still do.
+    if (!Competes(profile)) continue;
+    samples[p] = SampledBubbles(profile);
+    const bool found = SearchSample(page, profile, samples[p].front(), search, matches[p]);
+    (found ? firstFound : firstMissed).push_back(p);
+  }
+  std::int16_t best = 0;
+  for (const std::vector<std::size_t>* group : {&firstFound, &firstMissed}) {
+    for (const std::size_t p : *group) {
+      const std::optional<std::int16_t> score =
+          SearchRest(page, profiles.profiles[p], samples[p], 1, best, search, matches[p]);
+      if (score) best = std::max(best, *score);
+    }
+  }
+  return std::any_of(matches.begin(), matches.end(),
+                     [](const ProfileMatch& match) { return match.matchedCount > 0; });
 }
 
 struct Winner {
@@ -40,10 +95,6 @@ struct Winner {
   // Another profile of a different layout that scores and fits as well.
   std::optional<std::size_t> tiedWith;
 };
-
-bool Competes(const Profile& profile) {
-  return profile.Active && UsableBubbleCount(profile) > 0;
-}
 
 // How the whole of a profile fits the page once its samples are refined,
 // without touching the match the classification keeps.
@@ -148,14 +199,7 @@ Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
                     " % of the page is ink, no form is that dark"};
   }
 
-  BubbleSearch search(page);
-  bool anyFound = false;
-  for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
-    const Profile& profile = profiles.profiles[p];
-    // A profile without bubbles has nothing to look for; the others still do.
-    if (!Competes(profile)) continue;
-    if (SearchSamples(page, profile, search, matches[p])) anyFound = true;
-  }
+  const bool anyFound = SearchProfiles(page, profiles, matches);
 
   if (!anyFound) {
     return {-1, image + "unclassified"};
