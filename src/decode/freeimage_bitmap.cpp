@@ -124,9 +124,11 @@ BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
   image.dpiY = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterY(bitmap));
   const std::size_t size =
       static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height);
-  image.bits.resize(size);
-  if (const BYTE* bits = FreeImage_GetBits(bitmap); bits != nullptr && size > 0) {
-    std::memcpy(image.bits.data(), bits, size);
+  // Copied straight in: a page's worth of zeros first would cost as much again.
+  if (const BYTE* bits = FreeImage_GetBits(bitmap); bits != nullptr) {
+    image.bits.assign(bits, bits + size);
+  } else {
+    image.bits.resize(size);
   }
   return image;
 }

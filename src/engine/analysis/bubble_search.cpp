@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "engine/analysis/numeric.h"
@@ -414,7 +415,17 @@ bool BubbleSearch::SplitCanReach(const std::vector<Sector>& split, std::int32_t 
 }
 
 const BubbleSearch::RingSectors& BubbleSearch::SectorsFor(std::int32_t r) {
-  if (auto it = rings_.find(r); it != rings_.end()) return it->second;
+  if (auto it = rings_.find(r); it != rings_.end()) return *it->second;
+  return *rings_.emplace(r, &SharedSectors(r)).first->second;
+}
+
+// Worked out once per radius for the whole program: every page's search asks
+// for the same few radii, and the angles cost more than many searches.
+const BubbleSearch::RingSectors& BubbleSearch::SharedSectors(std::int32_t r) {
+  static std::mutex guard;
+  static std::map<std::int32_t, RingSectors> shared;  // never shrinks: references stay
+  const std::lock_guard<std::mutex> hold(guard);
+  if (auto it = shared.find(r); it != shared.end()) return it->second;
   // Ring pixels exactly as the ring count finds them around an unclipped centre.
   std::vector<Shift> pixels;
   for (std::int32_t dy = -r; dy <= r; ++dy) {
@@ -431,7 +442,7 @@ const BubbleSearch::RingSectors& BubbleSearch::SectorsFor(std::int32_t r) {
   ring.quarters = SplitRing(pixels, r, 4, 0.125);
   ring.sectors = SplitRing(pixels, r, pixels.size() >= 32 ? 16 : 8, 0.0);
   ring.runs = RowRuns(pixels);
-  return rings_.emplace(r, std::move(ring)).first->second;
+  return shared.emplace(r, std::move(ring)).first->second;
 }
 
 }  // namespace markwise

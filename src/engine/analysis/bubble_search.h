@@ -148,11 +148,12 @@ class BubbleSearch {
   bool SplitCanReach(const std::vector<Sector>& split, std::int32_t ringPixels, std::int32_t x,
                      std::int32_t y, std::int32_t minCount) const;
   const RingSectors& SectorsFor(std::int32_t r);
+  static const RingSectors& SharedSectors(std::int32_t r);
   void MarkLiveBlocks(const ExpectedCircle& circle, const RingSectors& ring, std::int32_t minCount);
 
   const BilevelImage& page_;
   const std::vector<Shift>& walk_;
-  std::map<std::int32_t, RingSectors> rings_;
+  std::map<std::int32_t, const RingSectors*> rings_;
   // Summed-area table of ink over the window of the current search.
   std::int32_t tableX0_ = 0, tableY0_ = 0, tableWidth_ = 0, tableHeight_ = 0;
   std::vector<std::int32_t> table_;
