@@ -1,5 +1,6 @@
 #include "engine/formats/result_marks.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +61,20 @@ std::vector<BubbleMark> BubbleMarksOf(pugi::xml_node root, const Profile& profil
 }
 
 std::vector<BubbleMark> BubbleMarksOf(const FormResult& result, const Profile& profile) {
+  // As a run makes it: the profile's bubbles in its order, each mark its
+  // bubble's, as the same result is taken once written.
+  const bool sameOrder =
+      result.marks.size() <= profile.Verariz.size() &&
+      std::equal(
+          result.marks.begin(), result.marks.end(), profile.Verariz.begin(),
+          [](const FormMark& mark, const OmrBubble& bubble) { return mark.Name == bubble.Name; });
+  if (sameOrder) {
+    std::vector<BubbleMark> marks(profile.Verariz.size());
+    for (std::size_t i = 0; i < result.marks.size(); ++i) {
+      marks[i] = BubbleMark{result.marks[i].Checked, result.marks[i].fillTenths};
+    }
+    return marks;
+  }
   MarkTable table;
   for (const FormMark& mark : result.marks) {
     table.emplace(mark.Name, BubbleMark{mark.Checked, mark.fillTenths});
