@@ -52,6 +52,10 @@ Status CheckShape(const DecodeReply& reply, const DecodeRequest& request) {
   if (reply.width == 0 || reply.height == 0 || reply.hasPixels > 1) {
     return Status::Failure("the decoder's reply has no sound size");
   }
+  // The pages it may tell of with a TIFF's first page, as a survey would.
+  if (reply.pageCount < 0 || reply.pageCount > kMaxDocumentPages + 1) {
+    return Status::Failure("the decoder's reply has no sound page count");
+  }
   const bool bitmap = reply.imageType == FIT_BITMAP;
   if (bitmap ? !IsBitmapDepth(reply.bpp) : FixedBppOf(reply.imageType) != reply.bpp) {
     return Status::Failure("the decoder's reply has no sound pixel depth");

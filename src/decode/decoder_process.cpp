@@ -197,12 +197,14 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
   }
   FIBITMAP* bitmap = image->get();
+  DecodedImage decoded{std::move(*image), DecodeFailure::None, {}, false,
+                       reply.pageCount,   reply.totalPixels};
   if (reply.inPageMemory != 0) {
     if (Status read = ReadImageFrom(pageMemory_, reply, bitmap); !read) {
       Abandon(false);
       return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
-    return DecodedImage{std::move(*image), DecodeFailure::None, {}, false};
+    return decoded;
   }
   ReceiveOutcome outcome =
       ReceiveExactly(socket_, FreeImage_GetPalette(bitmap), PaletteBytes(reply), deadline);
@@ -213,7 +215,7 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
     return DecodedImage::Failed(DecodeFailure::DecoderStopped,
                                 Abandon(outcome == ReceiveOutcome::TimedOut));
   }
-  return DecodedImage{std::move(*image), DecodeFailure::None, {}, false};
+  return decoded;
 }
 
 // A decoder killed from outside (the out-of-memory killer, an operator) costs
@@ -328,8 +330,27 @@ Status DecoderProcess::ReceivePageFile(const DecodeReply& reply, std::string& fi
   return Status::Ok();
 }
 
+// The survey of a TIFF whose first page was decoded ahead, unchanged since:
+// the decoder counted its pages then.
+std::optional<DocumentAnswer> DecoderProcess::SurveyedAhead(int fd, const DecodeRequest& request) {
+  if (request.operation != DecodeOperation::SurveyPages || !ahead_ || !ahead_->result) {
+    return std::nullopt;
+  }
+  const DecodedImage& decoded = *ahead_->result;
+  if (decoded.documentPixels == 0 || ahead_->request.format != request.format ||
+      ahead_->request.page != 0) {
+    return std::nullopt;
+  }
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file || !(*file == ahead_->file)) return std::nullopt;
+  DocumentAnswer answer{SurveyReply(decoded.documentPages, decoded.documentPixels), {}};
+  answer.reply.answers = DecodeOperation::SurveyPages;
+  return answer;
+}
+
 Expected<DocumentAnswer> DecoderProcess::AskAboutDocument(int fd, const DecodeRequest& request) {
   CollectAhead();
+  if (std::optional<DocumentAnswer> known = SurveyedAhead(fd, request)) return std::move(*known);
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (Status sent = Send(fd, request); !sent) {
     return Expected<DocumentAnswer>::Failure(sent.error());

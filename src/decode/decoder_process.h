@@ -73,6 +73,7 @@ class DecoderProcess {
                             std::chrono::steady_clock::time_point deadline);
   // Ends the process and says why it failed the request.
   std::string Abandon(bool timedOut);
+  std::optional<DocumentAnswer> SurveyedAhead(int fd, const DecodeRequest& request);
   // Takes the result of the request sent ahead, when it answers this one.
   std::optional<DecodedImage> TakeAhead(int fd, const DecodeRequest& request);
   // Receives the result of the request sent ahead, so the next reply on the

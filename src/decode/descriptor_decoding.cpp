@@ -86,6 +86,22 @@ void TakePcxHeaderColours(FIBITMAP* bitmap, Source& file) {
   }
 }
 
+// A TIFF's pages and their pixels, as a survey would count them, told with
+// its first page: a run surveys every TIFF it reads for more pages, and so
+// need not ask again about a page decoded ahead. Left uncounted where the
+// directories cannot be walked cheaply; a survey then asks.
+void CountTiffPages(Source& file, DecodeReply& reply) {
+  const std::int64_t position = file.file.Tell();
+  file.file.Seek(0, SEEK_SET);
+  const std::optional<std::vector<StatedSize>> pages = TiffPageSizes(file.file, kMaxDocumentPages);
+  file.file.Seek(position, SEEK_SET);
+  if (!pages || pages->empty()) return;
+  std::uint64_t total = 0;
+  for (const StatedSize& page : *pages) total += std::uint64_t{page.width} * page.height;
+  reply.pageCount = static_cast<std::int32_t>(pages->size());
+  reply.totalPixels = total;
+}
+
 DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
   const auto format = static_cast<FREE_IMAGE_FORMAT>(request.format);
   const bool headerOnly = (request.flags & FIF_LOAD_NOPIXELS) != 0;
@@ -114,6 +130,7 @@ DecodedPage LoadPage(const DecodeRequest& request, Source& file) {
   }
   if (format == FIF_PCX) TakePcxHeaderColours(result.bitmap.get(), file);
   result.reply = ReplyDescribing(result.bitmap.get());
+  if (format == FIF_TIFF && request.page == 0 && !headerOnly) CountTiffPages(file, result.reply);
   return result;
 }
 

@@ -27,6 +27,10 @@ struct DecodedImage {
   // The decoder was ended by a signal this program did not send (the
   // out-of-memory killer, an operator): the file is not to blame.
   bool endedFromOutside = false;
+  // A TIFF's pages and their pixels in all, counted by the decoder process
+  // with its first page; no pixels when not counted.
+  std::int32_t documentPages = 0;
+  std::uint64_t documentPixels = 0;
 
   explicit operator bool() const { return bitmap != nullptr; }
   static DecodedImage Failed(DecodeFailure failure, std::string reason);

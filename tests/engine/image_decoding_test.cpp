@@ -628,6 +628,41 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile, DecodedAhead,
                            return std::string(info.param.name);
                          });
 
+// A run surveys each TIFF for more pages just before it reads the page it
+// sent ahead: the decoder counted them with the first page, and the survey
+// says what asking would, for that file as it is now.
+TEST_F(DecodingTest, ASurveyOfAPageDecodedAheadCountsItsPagesAsAskingWould) {
+  const FiBitmap small = DrawPage({.width = 40, .height = 30}, [](int x, int y) { return x == y; });
+  const FiBitmap large = DrawPage({.width = 90, .height = 70}, [](int x, int y) { return x < y; });
+  const std::string one = Drawn("one.tif", FIF_TIFF, {.width = 120});
+  const std::string three = scratch.File("three.tif");
+  ASSERT_TRUE(formgen::SaveMultiPageTiff({small.get(), large.get(), small.get()}, three));
+  const std::string two = scratch.File("two.tif");
+  ASSERT_TRUE(formgen::SaveMultiPageTiff({large.get(), large.get()}, two));
+  UseDecoder(MARKWISE_DECODE);
+
+  for (const std::string& file : {one, three}) {
+    const Expected<DocumentSurvey> asked = SurveyDocument(file, FIF_TIFF);
+    ASSERT_TRUE(asked) << asked.error();
+    DecodeAhead(file, FIF_TIFF);
+    const Expected<DocumentSurvey> ahead = SurveyDocument(file, FIF_TIFF);
+    ASSERT_TRUE(ahead) << ahead.error();
+    EXPECT_EQ(ahead->pages, asked->pages) << file;
+    EXPECT_EQ(ahead->totalPixels, asked->totalPixels) << file;
+    EXPECT_TRUE(DecodeImageFile(file, FIF_TIFF));  // the page sent ahead is still there
+  }
+  EXPECT_EQ(SurveyDocument(three, FIF_TIFF)->totalPixels, 2u * 40 * 30 + 90 * 70);
+
+  // Replaced after it was decoded, the file is surveyed as it is now.
+  DecodeAhead(three, FIF_TIFF);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  fs::rename(two, three);
+  const Expected<DocumentSurvey> now = SurveyDocument(three, FIF_TIFF);
+  ASSERT_TRUE(now) << now.error();
+  EXPECT_EQ(now->pages, 2);
+  EXPECT_EQ(now->totalPixels, 2u * 90 * 70);
+}
+
 // The time-out of a page sent ahead runs from when it was sent: the program
 // that comes for it after the time-out finds a stopped decoder at once.
 TEST_F(DecodingTest, PageSentAheadIsHeldToTheTimeOutFromWhenItWasSent) {
