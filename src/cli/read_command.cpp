@@ -9,6 +9,7 @@
 #include "engine/analysis/ink_threshold.h"
 #include "engine/analysis/mark_reading.h"
 #include "engine/formats/form_result.h"
+#include "engine/formats/result_marks.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/pipeline/page_reading.h"
 
@@ -20,7 +21,8 @@ constexpr std::string_view kReadHelp =
     "Usage: markwise-cli read --workdir DIR [--fill-threshold N] [--threshold auto|N] PAGE\n"
     "\n"
     "Loads one page, classifies it against the profiles in DIR/Profiles, reads its\n"
-    "marks and prints the result document on standard output. The page stays where\n"
+    "marks and prints the result document on standard output, with the page's\n"
+    "exceptions in its Flags as a run writes them. The page stays where\n"
     "it is; DIR must exist, and nothing in it is made, moved or changed but the\n"
     "daily logs in DIR/Log: a line for each profile in the profile log and one line\n"
     "in the process log, the verdict or why the page was refused. Exit status 1\n"
@@ -114,6 +116,10 @@ int ReadCommand(const std::vector<std::string>& words, SettingsStore& settings) 
   FormResult result = FormResultOf(profile, page->name, reading.WinnerMatch(), reading.marks);
   result.rotation = reading.rotation;
   result.check = ResultCheckOf(reading);
+  // The page's exceptions, as a run writes them for the review to list first.
+  result.flags = ResultFlags(
+      result, profile,
+      {session->settings.FillThreshold, session->settings.UnsureBand, false, reading.FitFailed()});
   std::cout << FormatFormResult(result) << "\n";
   return 0;
 }

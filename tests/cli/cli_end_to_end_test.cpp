@@ -217,6 +217,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{1, 300, 0, 5, 15, -1.0}, PageCase{2, 200, 2, 2, 16, 0.6}),
     [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
+// A page with a half-filled bubble is printed with its exception, as a run
+// writes it, and a clean one with none.
+TEST_F(ReadFilledPage, PrintsThePagesExceptionsAsARunWritesThem) {
+  for (const auto& [partial, flags] : {std::pair<const char*, const char*>{"3:0.45", "unsure"},
+                                       std::pair<const char*, const char*>{"3:1", ""}}) {
+    const std::string page = (root / "partial.png").string();
+    ASSERT_EQ(RunCommand(Formgen("filled --layout 1 --dpi 300 --partial " + std::string(partial) +
+                                 " --out " + Quoted(page)))
+                  .status,
+              0);
+    const CommandResult read =
+        RunCommand(Cli("read --workdir " + Quoted(Work()) + " " + Quoted(page)));
+    ASSERT_EQ(read.status, 0) << read.out;
+    pugi::xml_document result;
+    ASSERT_TRUE(result.load_string(read.out.c_str()));
+    EXPECT_STREQ(result.first_child().attribute("Flags").value(), flags) << partial;
+  }
+}
+
 class SheetWithoutForm : public CliEndToEnd, public ::testing::WithParamInterface<const char*> {};
 
 // Sheets the generator makes with no form on them: read, each exits with 1.
