@@ -241,12 +241,14 @@ std::string FailureText(const DecodeReply& reply, std::uint64_t maxPixels) {
   return "the image library cannot decode the file";
 }
 
-Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request) {
+Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request,
+                                    RowRoom rows) {
   if (Status shape = CheckShape(reply, request); !shape) {
     return Expected<FiBitmap>::Failure(shape.error());
   }
+  const bool headerOnly = reply.hasPixels == 0 || rows == RowRoom::Apart;
   FiBitmap bitmap(FreeImage_AllocateHeaderT(
-      reply.hasPixels == 0 ? TRUE : FALSE, static_cast<FREE_IMAGE_TYPE>(reply.imageType),
+      headerOnly ? TRUE : FALSE, static_cast<FREE_IMAGE_TYPE>(reply.imageType),
       static_cast<int>(reply.width), static_cast<int>(reply.height), static_cast<int>(reply.bpp),
       reply.redMask, reply.greenMask, reply.blueMask));
   if (!bitmap) return Expected<FiBitmap>::Failure("there is not enough memory for the image");
@@ -273,6 +275,16 @@ Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bit
   if (reply.pixelBytes > 0) {
     std::memcpy(FreeImage_GetBits(bitmap), bytes + palette, reply.pixelBytes);
   }
+  return Status::Ok();
+}
+
+Status ReadRowsFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* header,
+                    std::vector<std::uint8_t>& rows) {
+  const std::size_t palette = PaletteBytes(reply);
+  const std::uint8_t* bytes = memory.Readable(palette + reply.pixelBytes);
+  if (bytes == nullptr) return Status::Failure("the image decoder's image cannot be read");
+  if (palette > 0) std::memcpy(FreeImage_GetPalette(header), bytes, palette);
+  rows.assign(bytes + palette, bytes + palette + reply.pixelBytes);
   return Status::Ok();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decode/freeimage_bitmap.h"
 #include "decode/page_memory.h"
@@ -147,6 +148,10 @@ std::size_t PaletteBytes(const DecodeReply& reply);
 // Copies the palette and rows of `bitmap` (made by AllocateForReply) out of
 // the page memory the reply left them in.
 Status ReadImageFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap);
+// The same into `header` (made by AllocateForReply with the rows apart) and
+// `rows`, which then hold the reply's pixel bytes.
+Status ReadRowsFrom(PageMemory& memory, const DecodeReply& reply, FIBITMAP* header,
+                    std::vector<std::uint8_t>& rows);
 
 // Copies the palette and rows of a decoded image into the page memory;
 // false when there is no room.
@@ -156,6 +161,10 @@ bool WriteImageTo(PageMemory& memory, const DecodeReply& reply, FIBITMAP* bitmap
 // read in; the failure names what is wrong with a reply that is not sound or
 // does not answer the page request it came for: a header alone when pixels
 // were asked for, or an image, header or not, over the request's pixel limit.
-Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request);
+// With the rows apart, the image is a header and palette alone, its rows to
+// be read elsewhere.
+enum class RowRoom { InImage, Apart };
+Expected<FiBitmap> AllocateForReply(const DecodeReply& reply, const DecodeRequest& request,
+                                    RowRoom rows = RowRoom::InImage);
 
 }  // namespace markwise

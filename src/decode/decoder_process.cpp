@@ -189,9 +189,19 @@ Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::ti
   return reply;
 }
 
+// A one-bit page's rows come out of the page memory as they are, apart from
+// its header: page loading takes them so, and a bitmap to copy them into
+// would first be cleared, a page's worth of memory written twice for nothing.
+bool RowsApart(const DecodeReply& reply) {
+  return reply.inPageMemory != 0 && reply.hasPixels != 0 && reply.imageType == FIT_BITMAP &&
+         reply.bpp == 1;
+}
+
 DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
                                           std::chrono::steady_clock::time_point deadline) {
-  Expected<FiBitmap> image = AllocateForReply(reply, request);
+  const bool apart = RowsApart(reply);
+  Expected<FiBitmap> image =
+      AllocateForReply(reply, request, apart ? RowRoom::Apart : RowRoom::InImage);
   if (!image) {
     Abandon(false);  // what follows the reply can no longer be told apart
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
@@ -199,6 +209,13 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
   FIBITMAP* bitmap = image->get();
   DecodedImage decoded{std::move(*image), DecodeFailure::None, {}, false,
                        reply.pageCount,   reply.totalPixels};
+  if (apart) {
+    if (Status read = ReadRowsFrom(pageMemory_, reply, bitmap, decoded.rows); !read) {
+      Abandon(false);
+      return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
+    }
+    return decoded;
+  }
   if (reply.inPageMemory != 0) {
     if (Status read = ReadImageFrom(pageMemory_, reply, bitmap); !read) {
       Abandon(false);

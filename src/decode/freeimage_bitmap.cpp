@@ -114,7 +114,9 @@ bool SaveGroup4Tiff(FIBITMAP* bitmap, const std::string& path) {
   return FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_CCITTFAX4) != FALSE;
 }
 
-BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
+namespace {
+
+BilevelImage BilevelShapeOf(FIBITMAP* bitmap) {
   BilevelImage image;
   image.width = static_cast<std::int32_t>(FreeImage_GetWidth(bitmap));
   image.height = static_cast<std::int32_t>(FreeImage_GetHeight(bitmap));
@@ -122,6 +124,20 @@ BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
   image.gridWidth = image.pitch * 8;
   image.dpiX = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterX(bitmap));
   image.dpiY = DpiFromDotsPerMetre(FreeImage_GetDotsPerMeterY(bitmap));
+  return image;
+}
+
+}  // namespace
+
+BilevelImage BilevelFromRows(FIBITMAP* header, std::vector<std::uint8_t> rows) {
+  BilevelImage image = BilevelShapeOf(header);
+  image.bits = std::move(rows);
+  image.bits.resize(static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height));
+  return image;
+}
+
+BilevelImage BilevelFromBitmap(FIBITMAP* bitmap) {
+  BilevelImage image = BilevelShapeOf(bitmap);
   const std::size_t size =
       static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height);
   // Copied straight in: a page's worth of zeros first would cost as much again.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/analysis/bilevel_image.h"
 
@@ -70,6 +71,9 @@ bool SaveGroup4Tiff(FIBITMAP* bitmap, const std::string& path);
 
 // Copies a one-bit image's stored bits, size and resolution.
 BilevelImage BilevelFromBitmap(FIBITMAP* bitmap);
+// The same from the header of a one-bit bitmap and its rows, laid out as the
+// library lays them out (pitch x height bytes, bottom row first), taken over.
+BilevelImage BilevelFromRows(FIBITMAP* header, std::vector<std::uint8_t> rows);
 
 // A one-bit image whose entry 1 is the darker of its two colours: its set bit
 // is already ink. Scanners write both orders, and a page read the wrong way

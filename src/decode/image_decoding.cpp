@@ -127,8 +127,32 @@ DecodedImage FailureOf(const DecodeReply& reply, std::uint64_t maxPixels) {
   return DecodedImage::Failed(failure, FailureText(reply, maxPixels));
 }
 
+namespace {
+
+// A page whose rows came apart from its header, as one bitmap.
+void PutRowsInBitmap(DecodedImage& decoded) {
+  FIBITMAP* header = decoded.bitmap.get();
+  FiBitmap whole(FreeImage_AllocateT(
+      FreeImage_GetImageType(header), static_cast<int>(FreeImage_GetWidth(header)),
+      static_cast<int>(FreeImage_GetHeight(header)), static_cast<int>(FreeImage_GetBPP(header))));
+  if (!whole || PixelBytesOf(whole.get()) != decoded.rows.size()) {
+    decoded = DecodedImage::Failed(DecodeFailure::DecoderStopped,
+                                   "there is not enough memory for the image");
+    return;
+  }
+  std::memcpy(FreeImage_GetPalette(whole.get()), FreeImage_GetPalette(header),
+              FreeImage_GetColorsUsed(header) * sizeof(RGBQUAD));
+  std::memcpy(FreeImage_GetBits(whole.get()), decoded.rows.data(), decoded.rows.size());
+  FreeImage_SetDotsPerMeterX(whole.get(), FreeImage_GetDotsPerMeterX(header));
+  FreeImage_SetDotsPerMeterY(whole.get(), FreeImage_GetDotsPerMeterY(header));
+  decoded.bitmap = std::move(whole);
+  decoded.rows = {};
+}
+
+}  // namespace
+
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page,
-                             FileLinks links) {
+                             FileLinks links, OneBitRows rows) {
   InitialiseImageLibrary();
   Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
@@ -139,7 +163,9 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
   request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
   if (!decoding.process) return DecodeHere(file.Release(), request);
-  return decoding.process->Decode(file.get(), request);
+  DecodedImage decoded = decoding.process->Decode(file.get(), request);
+  if (rows == OneBitRows::InBitmap && !decoded.rows.empty()) PutRowsInBitmap(decoded);
+  return decoded;
 }
 
 void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, int page,

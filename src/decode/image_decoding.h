@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decode/decode_protocol.h"
 #include "decode/freeimage_bitmap.h"
@@ -31,6 +32,11 @@ struct DecodedImage {
   // with its first page; no pixels when not counted.
   std::int32_t documentPages = 0;
   std::uint64_t documentPixels = 0;
+  // A one-bit page from the decoder process, when asked for so (OneBitRows):
+  // its rows as the library lays them out, bottom row first and each padded
+  // to 32 bits, with `bitmap` holding its header and colour map alone. Empty
+  // when `bitmap` holds the pixels.
+  std::vector<std::uint8_t> rows;
 
   explicit operator bool() const { return bitmap != nullptr; }
   static DecodedImage Failed(DecodeFailure failure, std::string reason);
@@ -65,11 +71,17 @@ std::string DecoderBesideProgram();
 // the operator may read.
 enum class FileLinks { Follow, Refuse };
 
+// Where a one-bit page's rows are handed over: in the bitmap, as any reader
+// of a bitmap expects them, or apart (DecodedImage::rows), for page loading,
+// which takes them as they are.
+enum class OneBitRows { InBitmap, Apart };
+
 // One page (from 0) of an image file read as `format`, or why there is none:
 // not a readable file, not decodable, over the pixel limit, or a decoder
 // that crashed or hung. flags are the image library's load flags.
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, int flags = 0,
-                             int page = 0, FileLinks links = FileLinks::Follow);
+                             int page = 0, FileLinks links = FileLinks::Follow,
+                             OneBitRows rows = OneBitRows::InBitmap);
 
 // Starts decoding a file the program will ask for next, so that the decoder
 // process works on it while the program does other work: DecodeImageFile of

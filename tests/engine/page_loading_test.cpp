@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -830,6 +831,55 @@ TEST_F(NextPage, ANextFileThatCannotBeLoadedChangesNothing) {
     ExpectGridShows(loaded->image, 37, 21, ink);
   }
   ExpectRefused(Load(InProcessIn("gone.tif")), InProcessIn("gone.tif"), kNotBitmap);
+}
+
+// A one-bit page from the decoder process comes as rows apart from its
+// header; it loads exactly as it does decoded here, in every storage and
+// at any width, and a bitmap asked for in one piece is whole as well.
+TEST_F(NextPage, AOneBitPageLoadsAsItDoesDecodedHere) {
+  const InkPattern ink = [](int x, int y) { return (x * 5 + y * 3) % 7 == 0 || x == y; };
+  int compared = 0;
+  for (const Storage storage : {Storage::MinIsBlack, Storage::MinIsWhite, Storage::RedPalette}) {
+    for (const FREE_IMAGE_FORMAT format : {FIF_TIFF, FIF_PNG, FIF_BMP}) {
+      for (const int width : {37, 64, 97}) {
+        const std::string name = "p" + std::to_string(compared++) +
+                                 (format == FIF_TIFF  ? ".tif"
+                                  : format == FIF_PNG ? ".png"
+                                                      : ".bmp");
+        const std::string path = WritePage(
+            name, format, {.width = width, .storage = storage, .dotsPerMetreX = 7874}, ink);
+        const Loaded there = Load(path);
+        const DecodedImage whole = DecodeImageFile(path, format);
+        ConfigureImageDecoding({});
+        const Loaded here = Load(path);
+        const DecodedImage wholeHere = DecodeImageFile(path, format);
+        ConfigureImageDecoding({MARKWISE_DECODE});
+
+        ASSERT_TRUE(there.ok() && here.ok()) << name;
+        EXPECT_EQ(there->image.width, here->image.width) << name;
+        EXPECT_EQ(there->image.pitch, here->image.pitch) << name;
+        EXPECT_EQ(there->image.dpiX, here->image.dpiX) << name;
+        EXPECT_EQ(there->image.dpiY, here->image.dpiY) << name;
+        EXPECT_EQ(there->image.bits, here->image.bits) << name;
+        ExpectGridShows(there->image, width, 21, ink);
+        ASSERT_TRUE(whole && wholeHere) << name;
+        EXPECT_TRUE(whole.rows.empty());
+        const std::size_t bytes = FreeImage_GetPitch(whole.bitmap.get()) * 21;
+        ASSERT_EQ(bytes, FreeImage_GetPitch(wholeHere.bitmap.get()) * 21);
+        EXPECT_EQ(std::memcmp(FreeImage_GetBits(whole.bitmap.get()),
+                              FreeImage_GetBits(wholeHere.bitmap.get()), bytes),
+                  0)
+            << name;
+        EXPECT_EQ(std::memcmp(FreeImage_GetPalette(whole.bitmap.get()),
+                              FreeImage_GetPalette(wholeHere.bitmap.get()), 2 * sizeof(RGBQUAD)),
+                  0)
+            << name;
+        EXPECT_EQ(FreeImage_GetDotsPerMeterX(whole.bitmap.get()),
+                  FreeImage_GetDotsPerMeterX(wholeHere.bitmap.get()))
+            << name;
+      }
+    }
+  }
 }
 
 struct ExtensionFormat {

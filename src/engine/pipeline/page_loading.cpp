@@ -71,12 +71,26 @@ void TakeStatedDpi(Image& image, FIBITMAP* source, FREE_IMAGE_FORMAT format) {
 // A one-bit page with ink as the set bit. A one-bit TIFF goes by its
 // photometric rule (its type code); any other one-bit page takes its darker
 // colour as ink.
+bool InkIsSet(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
+  return format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(bitmap)) : SetBitIsDarker(bitmap);
+}
+
 BilevelImage KeepInkSet(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
-  const bool inkIsSet =
-      format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(bitmap)) : SetBitIsDarker(bitmap);
-  if (!inkIsSet) InvertBilevel(bitmap);
+  if (!InkIsSet(bitmap, format)) InvertBilevel(bitmap);
   BilevelImage image = BilevelFromBitmap(bitmap);
   TakeStatedDpi(image, bitmap, format);
+  return image;
+}
+
+// The same from a one-bit page's header and its rows handed over apart.
+BilevelImage KeepInkSet(FIBITMAP* header, std::vector<std::uint8_t> rows,
+                        FREE_IMAGE_FORMAT format) {
+  const bool inkIsSet = InkIsSet(header, format);
+  BilevelImage image = BilevelFromRows(header, std::move(rows));
+  if (!inkIsSet) {
+    for (std::uint8_t& byte : image.bits) byte = static_cast<std::uint8_t>(~byte);
+  }
+  TakeStatedDpi(image, header, format);
   return image;
 }
 
@@ -205,12 +219,14 @@ Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& o
     DecodePageAhead(options.nextFile, options.links);
     return Loaded::Failure({PageErrorKind::UnrecognizedType, {}});
   }
-  DecodedImage decoded = DecodeImageFile(path, *format, 0, 0, options.links);
+  DecodedImage decoded = DecodeImageFile(path, *format, 0, 0, options.links, OneBitRows::Apart);
   DecodePageAhead(options.nextFile, options.links);
   if (!decoded) return Loaded::Failure({PageErrorKind::NotBitmap, ExplanationOf(decoded)});
 
   const FiBitmap bitmap = std::move(decoded.bitmap);
-  Expected<BilevelImage, PageError> ink = InkOf(bitmap.get(), *format, options.threshold);
+  Expected<BilevelImage, PageError> ink =
+      decoded.rows.empty() ? InkOf(bitmap.get(), *format, options.threshold)
+                           : KeepInkSet(bitmap.get(), std::move(decoded.rows), *format);
   if (!ink) return Loaded::Failure(ink.error());
   Page page{name, std::move(*ink)};
   ClearPadding(page.image);
