@@ -147,15 +147,17 @@ std::optional<Shift> PlainSearch(const BilevelImage& page, const ExpectedCircle&
   return std::nullopt;
 }
 
+// Radii up to 30 take both ways of counting: rows of the band within one
+// word up to a reach of 28, runs beyond.
 TEST(RingContrastTest, TheBandMatchesThePlainCountAnywhere) {
   std::mt19937 random(977);
-  BilevelImage page = BilevelImage::Blank(120, 90);
-  std::uniform_int_distribution<int> x(-8, 128), y(-8, 98), radius(0, 16), offset(-30, 30);
+  BilevelImage page = BilevelImage::Blank(131, 97);
+  std::uniform_int_distribution<int> x(-8, 139), y(-8, 105), radius(0, 30), offset(-30, 30);
   std::bernoulli_distribution ink(0.3);
   for (int py = 0; py < page.height; ++py) {
     for (int px = 0; px < page.width; ++px) page.SetInk(px, py, ink(random));
   }
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::vector<NearbyDisc> nearby;
     for (int n = 0; n < i % 3; ++n)
       nearby.push_back({offset(random), offset(random), radius(random)});
@@ -164,6 +166,9 @@ TEST(RingContrastTest, TheBandMatchesThePlainCountAnywhere) {
     const BandInk plain = PlainBand(page, cx, cy, r, nearby);
     ASSERT_EQ(fast.ink, plain.ink) << cx << "," << cy << " r " << r;
     ASSERT_EQ(fast.pixels, plain.pixels) << cx << "," << cy << " r " << r;
+    ASSERT_EQ(RingStandsOut(page, cx, cy, BandShapeOf(r, nearby)),
+              plain.ink * 10 <= plain.pixels * 3)
+        << cx << "," << cy << " r " << r;
   }
 }
 

@@ -11,6 +11,10 @@ namespace markwise {
 
 namespace {
 
+// The widest band reach whose rows fit one 64-bit load after up to 7
+// skipped columns.
+constexpr std::int64_t kMaskedReach = 28;
+
 constexpr std::int32_t kBandFrom = 2;
 constexpr std::int32_t kBandTo = kBandReach;
 // Reach beyond both radii within which a neighbour can touch the band.
@@ -135,10 +139,28 @@ BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby) {
     }
   }
   shape.reach = static_cast<std::int32_t>(high);
+  if (high <= kMaskedReach) {
+    for (const BandShape::Run& run : shape.runs) {
+      if (shape.rowMasks.empty() || shape.rowMasks.back().dy != run.dy) {
+        shape.rowMasks.push_back({static_cast<std::int32_t>(run.dy), 0});
+      }
+      for (std::int64_t dx = run.first; dx <= run.last; ++dx) {
+        shape.rowMasks.back().bits |= std::uint64_t{1} << (63 - (dx + high));
+      }
+    }
+  }
   return shape;
 }
 
 namespace {
+
+// A band whose rows fit one load each, wholly on the page, is counted a row
+// at a time by its masks.
+bool MasksServe(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
+                const BandShape& shape) {
+  return !shape.rowMasks.empty() && cx - shape.reach >= 0 && cy - shape.reach >= 0 &&
+         cx + shape.reach < page.width && cy + shape.reach < page.height;
+}
 
 // Calls visit(y, first, last) for each run of the band about (cx, cy), cut
 // to the page, until visit returns false, which it then returns.
@@ -161,6 +183,13 @@ bool VisitRunsOnPage(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
 BandInk CountBand(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
                   const BandShape& shape) {
   BandInk band;
+  if (MasksServe(page, cx, cy, shape)) {
+    band.pixels = static_cast<std::int32_t>(shape.pixels);
+    for (const BandShape::RowMask& row : shape.rowMasks) {
+      band.ink += MaskedRowInk(page, cy + row.dy, std::int64_t{cx} - shape.reach, row.bits);
+    }
+    return band;
+  }
   VisitRunsOnPage(page, cx, cy, shape, [&](std::int32_t y, std::int64_t first, std::int64_t last) {
     band.pixels += static_cast<std::int32_t>(last - first + 1);
     band.ink += RowInk(page, y, first, last);
@@ -198,6 +227,13 @@ bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
     });
   }
   std::int64_t ink = 0;
+  if (whole && MasksServe(page, cx, cy, shape)) {
+    for (const BandShape::RowMask& row : shape.rowMasks) {
+      ink += MaskedRowInk(page, cy + row.dy, std::int64_t{cx} - shape.reach, row.bits);
+      if (ink * 10 > pixels * 3) return false;
+    }
+    return true;
+  }
   return VisitRunsOnPage(page, cx, cy, shape,
                          [&](std::int32_t y, std::int64_t first, std::int64_t last) {
                            ink += RowInk(page, y, first, last);

@@ -43,6 +43,14 @@ struct BandShape {
     std::int64_t pixels = 0;
   };
   std::array<Box, 4> boxes;
+  // Each row's runs as one mask, the column `reach` left of the centre in
+  // the top bit, where a row of the band fits one 64-bit load (a reach of
+  // 28 at most); none otherwise.
+  struct RowMask {
+    std::int32_t dy = 0;
+    std::uint64_t bits = 0;
+  };
+  std::vector<RowMask> rowMasks;
 };
 BandShape BandShapeOf(std::int32_t r, const std::vector<NearbyDisc>& nearby);
 

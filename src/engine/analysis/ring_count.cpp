@@ -111,9 +111,68 @@ const OffsetBand* TabulatedBands(std::int32_t r, bool disc) {
   return disc ? discs.Of(r) : rings.Of(r);
 }
 
+// For a square narrow enough that one 64-bit load holds a whole row of it
+// (2r + 1 columns after up to 7 skipped), the counted pixels of each row as a
+// mask, the square's left column in the top bit: a row then costs one load.
+class RowMasks {
+ public:
+  static constexpr std::int32_t kRadii = 29;  // 2 * 28 + 1 + 7 = 64 bits
+
+  explicit RowMasks(bool disc) {
+    masks_.reserve(static_cast<std::size_t>(RowBands::Start(kRadii)));
+    for (std::int64_t r = 0; r < kRadii; ++r) {
+      for (std::int64_t dy = 0; dy <= r; ++dy) masks_.push_back(MaskOf(r, BandOfRow(r, dy, disc)));
+    }
+  }
+  const std::uint64_t* Of(std::int32_t r) const { return masks_.data() + RowBands::Start(r); }
+
+ private:
+  static std::uint64_t MaskOf(std::int64_t r, OffsetBand band) {
+    std::uint64_t mask = 0;
+    for (std::int64_t dx = -r; dx <= r; ++dx) {
+      const std::int64_t away = dx < 0 ? -dx : dx;
+      if (away >= band.inner && away <= band.outer) mask |= std::uint64_t{1} << (63 - (dx + r));
+    }
+    return mask;
+  }
+
+  std::vector<std::uint64_t> masks_;
+};
+
+const std::uint64_t* TabulatedMasks(std::int32_t r, bool disc) {
+  static const RowMasks rings(false), discs(true);
+  if (r >= RowMasks::kRadii) return nullptr;
+  return disc ? discs.Of(r) : rings.Of(r);
+}
+
+// One load per row of the square (see RowMasks); the square lies inside the
+// page, so every column it reads is loaded.
+[[gnu::always_inline]] inline std::int32_t CountMaskedSquare(std::int32_t cx, std::int32_t cy,
+                                                             std::int32_t r,
+                                                             const BilevelImage& page,
+                                                             const std::uint64_t* masks) {
+  const std::int64_t left = std::int64_t{cx} - r;
+  const auto byte = static_cast<std::size_t>(left >> 3);
+  const auto skip = static_cast<std::int32_t>(left & 7);
+  std::int32_t count = 0;
+  for (std::int64_t dy = -r; dy <= r; ++dy) {
+    const std::uint64_t mask = masks[dy < 0 ? -dy : dy];
+    if (mask == 0) continue;
+    const std::size_t rowStart =
+        static_cast<std::size_t>(cy + dy) * static_cast<std::size_t>(page.pitch);
+    std::int32_t loaded = 0;
+    const std::uint64_t word = LoadBits(page, rowStart, byte, loaded) << skip;
+    count += std::popcount(word & mask);
+  }
+  return count;
+}
+
 MARKWISE_POPCOUNT_CLONES std::int32_t CountCentredSquare(std::int32_t cx, std::int32_t cy,
                                                          std::int32_t r, const BilevelImage& page,
                                                          bool disc) {
+  if (const std::uint64_t* masks = TabulatedMasks(r, disc)) {
+    return CountMaskedSquare(cx, cy, r, page, masks);
+  }
   std::int32_t count = 0;
   const OffsetBand* table = TabulatedBands(r, disc);
   for (std::int64_t dy = -r; dy <= r; ++dy) {
@@ -175,6 +234,15 @@ std::int32_t CountClippedSquare(const ClippedSquare& sq, const BilevelImage& pag
 MARKWISE_POPCOUNT_CLONES std::int32_t RowInk(const BilevelImage& page, std::int32_t y,
                                              std::int64_t first, std::int64_t last) {
   return first <= last ? CountRun(page, y, first, last) : 0;
+}
+
+MARKWISE_POPCOUNT_CLONES std::int32_t MaskedRowInk(const BilevelImage& page, std::int32_t y,
+                                                   std::int64_t left, std::uint64_t mask) {
+  const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
+  std::int32_t loaded = 0;
+  const std::uint64_t word = LoadBits(page, rowStart, static_cast<std::size_t>(left >> 3), loaded)
+                             << (left & 7);
+  return std::popcount(word & mask);
 }
 
 std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {

@@ -20,4 +20,9 @@ std::int32_t DiscCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const B
 std::int32_t RowInk(const BilevelImage& page, std::int32_t y, std::int64_t first,
                     std::int64_t last);
 
+// Ink pixels of row y under `mask`, whose top bit stands for column `left`
+// (0 <= y < height, 0 <= left, and every column the mask holds on the page).
+std::int32_t MaskedRowInk(const BilevelImage& page, std::int32_t y, std::int64_t left,
+                          std::uint64_t mask);
+
 }  // namespace markwise
