@@ -58,12 +58,11 @@ std::optional<std::int16_t> SearchRest(const BilevelImage& page, const Profile& 
   return MatchScore(match);
 }
 
-// Searches the active profiles' samples; true when any circle was found. A page is of one form at
-// most, and the other forms rarely show a circle where the first sample of theirs should be; so
-// each profile's first sample is looked for, then the profiles whose first was found are searched
-// in full, and every other one only as long as it can still reach the best full score. Missing the
-// circles of a wrong form costs a search of the whole window per sample, which made the forms a
-// page is not of most of a page's classification.
+// Searches the active profiles' samples; true when any circle was found.
+// Missing a wrong form's circle costs a search of the whole window, and a page
+// is of one form at most: each profile's first sample is looked for, the
+// profiles whose first was found are searched in full, and the others only
+// while they can still reach the best full score.
 bool SearchProfiles(const BilevelImage& page, const ProfileSet& profiles,
                     std::vector<ProfileMatch>& matches) {
   BubbleSearch search(page);
