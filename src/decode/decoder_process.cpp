@@ -72,6 +72,14 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A one-bit page's rows come out of the page memory as they are, apart from
+// its header: page loading takes them so, and a bitmap to copy them into
+// would first be cleared, a page's worth of memory written twice for nothing.
+bool RowsApart(const DecodeReply& reply) {
+  return reply.inPageMemory != 0 && reply.hasPixels != 0 && reply.imageType == FIT_BITMAP &&
+         reply.bpp == 1;
+}
+
 }  // namespace
 
 bool DecoderProcess::FileState::operator==(const FileState& other) const {
@@ -189,14 +197,6 @@ Expected<DecodeReply> DecoderProcess::ReceiveReply(std::chrono::steady_clock::ti
   return reply;
 }
 
-// A one-bit page's rows come out of the page memory as they are, apart from
-// its header: page loading takes them so, and a bitmap to copy them into
-// would first be cleared, a page's worth of memory written twice for nothing.
-bool RowsApart(const DecodeReply& reply) {
-  return reply.inPageMemory != 0 && reply.hasPixels != 0 && reply.imageType == FIT_BITMAP &&
-         reply.bpp == 1;
-}
-
 DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
                                           std::chrono::steady_clock::time_point deadline) {
   const bool apart = RowsApart(reply);
@@ -207,8 +207,10 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
     return DecodedImage::Failed(DecodeFailure::DecoderStopped, image.error());
   }
   FIBITMAP* bitmap = image->get();
-  DecodedImage decoded{std::move(*image), DecodeFailure::None, {}, false,
-                       reply.pageCount,   reply.totalPixels};
+  DecodedImage decoded;
+  decoded.bitmap = std::move(*image);
+  decoded.documentPages = reply.pageCount;
+  decoded.documentPixels = reply.totalPixels;
   if (apart) {
     if (Status read = ReadRowsFrom(pageMemory_, reply, bitmap, decoded.rows); !read) {
       Abandon(false);

@@ -36,7 +36,7 @@ struct DecodedImage {
   // its rows as the library lays them out, bottom row first and each padded
   // to 32 bits, with `bitmap` holding its header and colour map alone. Empty
   // when `bitmap` holds the pixels.
-  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> rows{};
 
   explicit operator bool() const { return bitmap != nullptr; }
   static DecodedImage Failed(DecodeFailure failure, std::string reason);

@@ -248,10 +248,6 @@ class ProfileShelf {
   std::map<std::string, std::shared_ptr<const ProfileEntry>> entries_;
 };
 
-bool HasExtension(const std::string& name, std::string_view extension) {
-  return EqualsIgnoringCase(ExtensionOf(name), extension);
-}
-
 }  // namespace
 
 ExportBook BuildExport(const ExportRequest& request,

@@ -68,13 +68,14 @@ void TakeStatedDpi(Image& image, FIBITMAP* source, FREE_IMAGE_FORMAT format) {
   image.dpiY = StatedDpi(FreeImage_GetDotsPerMeterY(source), format);
 }
 
-// A one-bit page with ink as the set bit. A one-bit TIFF goes by its
+// Whether a one-bit page's set bit is ink. A one-bit TIFF goes by its
 // photometric rule (its type code); any other one-bit page takes its darker
 // colour as ink.
 bool InkIsSet(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
   return format == FIF_TIFF ? TypeCodeKeepsBits(TypeCodeOf(bitmap)) : SetBitIsDarker(bitmap);
 }
 
+// A one-bit page with ink as the set bit.
 BilevelImage KeepInkSet(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format) {
   if (!InkIsSet(bitmap, format)) InvertBilevel(bitmap);
   BilevelImage image = BilevelFromBitmap(bitmap);
