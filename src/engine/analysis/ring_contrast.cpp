@@ -227,7 +227,7 @@ bool RingStandsOut(const BilevelImage& page, std::int32_t cx, std::int32_t cy,
     });
   }
   std::int64_t ink = 0;
-  if (whole && MasksServe(page, cx, cy, shape)) {
+  if (MasksServe(page, cx, cy, shape)) {
     for (const BandShape::RowMask& row : shape.rowMasks) {
       ink += MaskedRowInk(page, cy + row.dy, std::int64_t{cx} - shape.reach, row.bits);
       if (ink * 10 > pixels * 3) return false;

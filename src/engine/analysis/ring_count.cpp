@@ -145,24 +145,27 @@ const std::uint64_t* TabulatedMasks(std::int32_t r, bool disc) {
   return disc ? discs.Of(r) : rings.Of(r);
 }
 
+// Ink of row y under `mask`, whose top bit stands for column `left`: one
+// load, whatever the mask holds within its 64 columns.
+[[gnu::always_inline]] inline std::int32_t InkUnderMask(const BilevelImage& page, std::int64_t y,
+                                                        std::int64_t left, std::uint64_t mask) {
+  const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
+  std::int32_t loaded = 0;
+  const std::uint64_t word = LoadBits(page, rowStart, static_cast<std::size_t>(left >> 3), loaded)
+                             << (left & 7);
+  return std::popcount(word & mask);
+}
+
 // One load per row of the square (see RowMasks); the square lies inside the
 // page, so every column it reads is loaded.
 [[gnu::always_inline]] inline std::int32_t CountMaskedSquare(std::int32_t cx, std::int32_t cy,
                                                              std::int32_t r,
                                                              const BilevelImage& page,
                                                              const std::uint64_t* masks) {
-  const std::int64_t left = std::int64_t{cx} - r;
-  const auto byte = static_cast<std::size_t>(left >> 3);
-  const auto skip = static_cast<std::int32_t>(left & 7);
   std::int32_t count = 0;
   for (std::int64_t dy = -r; dy <= r; ++dy) {
     const std::uint64_t mask = masks[dy < 0 ? -dy : dy];
-    if (mask == 0) continue;
-    const std::size_t rowStart =
-        static_cast<std::size_t>(cy + dy) * static_cast<std::size_t>(page.pitch);
-    std::int32_t loaded = 0;
-    const std::uint64_t word = LoadBits(page, rowStart, byte, loaded) << skip;
-    count += std::popcount(word & mask);
+    if (mask != 0) count += InkUnderMask(page, cy + dy, std::int64_t{cx} - r, mask);
   }
   return count;
 }
@@ -238,11 +241,7 @@ MARKWISE_POPCOUNT_CLONES std::int32_t RowInk(const BilevelImage& page, std::int3
 
 MARKWISE_POPCOUNT_CLONES std::int32_t MaskedRowInk(const BilevelImage& page, std::int32_t y,
                                                    std::int64_t left, std::uint64_t mask) {
-  const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
-  std::int32_t loaded = 0;
-  const std::uint64_t word = LoadBits(page, rowStart, static_cast<std::size_t>(left >> 3), loaded)
-                             << (left & 7);
-  return std::popcount(word & mask);
+  return InkUnderMask(page, y, left, mask);
 }
 
 std::int32_t RingCount(std::int32_t cx, std::int32_t cy, std::int32_t r, const BilevelImage& page) {
