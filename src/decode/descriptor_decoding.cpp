@@ -96,10 +96,8 @@ void CountTiffPages(Source& file, DecodeReply& reply) {
   const std::optional<std::vector<StatedSize>> pages = TiffPageSizes(file.file, kMaxDocumentPages);
   file.file.Seek(position, SEEK_SET);
   if (!pages || pages->empty()) return;
-  std::uint64_t total = 0;
-  for (const StatedSize& page : *pages) total += std::uint64_t{page.width} * page.height;
   reply.pageCount = static_cast<std::int32_t>(pages->size());
-  reply.totalPixels = total;
+  reply.totalPixels = TotalPixels(*pages);
 }
 
 DecodedPage LoadPage(const DecodeRequest& request, Source& file) {

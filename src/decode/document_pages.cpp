@@ -147,9 +147,7 @@ DecodedPage SurveyTiffByLibrary(DescriptorReader& file) {
 DecodedPage SurveyTiff(DescriptorReader& file) {
   const std::optional<std::vector<StatedSize>> pages = TiffPageSizes(file, kMaxDocumentPages);
   if (!pages) return SurveyTiffByLibrary(file);
-  std::uint64_t total = 0;
-  for (const StatedSize& page : *pages) total += std::uint64_t{page.width} * page.height;
-  return {SurveyReply(static_cast<int>(pages->size()), total), nullptr, {}};
+  return {SurveyReply(static_cast<int>(pages->size()), TotalPixels(*pages)), nullptr, {}};
 }
 
 DecodedPage TiffPageFile(const DecodeRequest& request, DescriptorReader& file) {

@@ -127,6 +127,12 @@ std::optional<StatedSize> TiffFirstPageSize(DescriptorReader& file) {
   return size;
 }
 
+std::uint64_t TotalPixels(const std::vector<StatedSize>& pages) {
+  std::uint64_t total = 0;
+  for (const StatedSize& page : pages) total += std::uint64_t{page.width} * page.height;
+  return total;
+}
+
 std::optional<std::vector<StatedSize>> TiffPageSizes(DescriptorReader& file, std::size_t maxPages) {
   const std::int64_t position = file.Tell();
   TiffReader tiff(file);

@@ -29,4 +29,7 @@ std::optional<StatedSize> TiffFirstPageSize(DescriptorReader& file);
 // directories loops. Leaves the file's position where it was.
 std::optional<std::vector<StatedSize>> TiffPageSizes(DescriptorReader& file, std::size_t maxPages);
 
+// The pixels of all the pages together.
+std::uint64_t TotalPixels(const std::vector<StatedSize>& pages);
+
 }  // namespace markwise
