@@ -153,10 +153,12 @@ std::pair<int, int> InkColumns(FIBITMAP* page) {
   return {first, last};
 }
 
-// Makes a flush fail from the n-th on, as a full disk does.
+// Makes a flush fail from the n-th on, as a full disk does. Each file is
+// flushed on its own, so the count says which.
 class FailingFlusher final : public FileFlusher {
  public:
   explicit FailingFlusher(int from) : from_(from) {}
+  bool LittleElseToWrite() override { return false; }
   bool Flush(int fd, const std::string& path) override {
     if (++calls_ >= from_) {
       errno = ENOSPC;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -32,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Time = std::chrono::steady_clock::time_point;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -79,7 +82,18 @@ class WatchingFlusher final : public FileFlusher {
     }
     return FileFlusher::Flush(fd, path);
   }
+  bool FlushFileSystem(int fd, const std::string& path) override {
+    flushes.push_back({kFileSystem, "", look ? look() : ""});
+    if (fail && fail(kFileSystem)) {
+      errno = EIO;
+      return false;
+    }
+    return FileFlusher::FlushFileSystem(fd, path);
+  }
+  bool LittleElseToWrite() override { return littleElse; }
 
+  static constexpr const char* kFileSystem = "(the file system)";
+  bool littleElse = false;  // each file is flushed on its own unless told
   std::function<std::string()> look;
   std::function<bool(const std::string& path)> fail;
   std::vector<Flushed> flushes;
@@ -130,6 +144,55 @@ TEST_F(DurableGroupTest, EachFileIsFlushedBeforeItTakesItsPlaceAndTheFolderOnceA
   EXPECT_EQ(flusher.flushes[2].path, Bare(out));
   EXPECT_EQ(flusher.flushes[2].seen, "new a|new b");
   EXPECT_THAT(NamesIn(out), ElementsAre("a.xml", "b.xml"));
+}
+
+// While little else waits to be written, one flush of the file system makes
+// every file of the group durable before any takes its place; a file alone
+// is flushed on its own.
+TEST_F(DurableGroupTest, WithLittleElseToWriteOneFlushOfTheFileSystemServesTheGroup) {
+  WriteBytes(out + "a.xml", "old a");
+  flusher.look = [this] { return HeldBy(out + "a.xml") + "|" + HeldBy(out + "b.xml"); };
+  flusher.littleElse = true;
+  DurableGroup group(Grouping());
+  ASSERT_TRUE(group.Write(out + "a.xml", "new a").ok());
+  ASSERT_TRUE(group.Write(out + "b.xml", "new b").ok());
+
+  const std::vector<Status> statuses = group.Flush();
+
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_TRUE(statuses[0] && statuses[1]) << statuses[0].error() << statuses[1].error();
+  ASSERT_EQ(flusher.flushes.size(), 2u);
+  EXPECT_EQ(flusher.flushes[0].path, WatchingFlusher::kFileSystem);
+  EXPECT_EQ(flusher.flushes[0].seen, "old a|-");
+  EXPECT_EQ(flusher.flushes[1].path, Bare(out));
+  EXPECT_EQ(flusher.flushes[1].seen, "new a|new b");
+  EXPECT_THAT(NamesIn(out), ElementsAre("a.xml", "b.xml"));
+
+  flusher.flushes.clear();
+  ASSERT_TRUE(group.Write(out + "a.xml", "newer a").ok());
+  ASSERT_TRUE(group.Flush().front());
+  ASSERT_EQ(flusher.flushes.size(), 2u);
+  EXPECT_TRUE(IsAtomicTempName(FileName(flusher.flushes[0].path)));
+  EXPECT_EQ(flusher.flushes[1].path, Bare(out));
+}
+
+// A failed flush of the file system fails every file of the group: none
+// takes its place, and nothing temporary is left.
+TEST_F(DurableGroupTest, AFailedFlushOfTheFileSystemKeepsEveryTarget) {
+  WriteBytes(out + "a.xml", "old a");
+  flusher.littleElse = true;
+  flusher.fail = [](const std::string& path) { return path == WatchingFlusher::kFileSystem; };
+  DurableGroup group(Grouping());
+  ASSERT_TRUE(group.Write(out + "a.xml", "new a").ok());
+  ASSERT_TRUE(group.Write(out + "b.xml", "new b").ok());
+
+  const std::vector<Status> statuses = group.Flush();
+
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_THAT(statuses[0].error(), StartsWith("Cannot flush " + out + "a.xml: "));
+  EXPECT_THAT(statuses[1].error(), StartsWith("Cannot flush " + out + "b.xml: "));
+  EXPECT_THAT(NamesIn(out), ElementsAre("a.xml"));
+  EXPECT_EQ(HeldBy(out + "a.xml"), "old a");
 }
 
 TEST_F(DurableGroupTest, AGroupWithoutFilesFlushesNothing) {
@@ -376,6 +439,8 @@ class WatchingObserver final : public RunObserver {
       : folders_(folders), log_(log), now_(now) {}
 
   void PageStarted(const std::string&, int, int) override {
+    ++started;
+    if (onStart) onStart();
     movedAtStart.push_back(PagesInProcessOut());
     linesAtStart.push_back(static_cast<int>(log_.lines.size()));
   }
@@ -392,13 +457,19 @@ class WatchingObserver final : public RunObserver {
     return stopAfter >= 0 && static_cast<int>(movedAtStart.size()) >= stopAfter;
   }
 
+  // Results may be in place before their pages: a group is flushed while
+  // the next pages are read.
   int PagesInProcessOut() const {
-    return static_cast<int>(ListNormalFiles(folders_.ProcessOut).size() -
-                            ListFilesWithExtension(folders_.ProcessOut, "xml").size());
+    const std::vector<std::string> names = ListNormalFiles(folders_.ProcessOut);
+    return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+      return !name.ends_with(".xml");
+    }));
   }
 
   milliseconds perPage{0};
   int stopAfter = -1;
+  std::atomic<int> started{0};  // read while a group is flushed
+  std::function<void()> onStart;
   std::vector<int> movedAtStart, linesAtStart;
   std::vector<std::string> written, left;
 
@@ -461,9 +532,22 @@ struct GroupingCase {
   std::size_t maxMembers;
   int msPerPage;
   int pages;
-  std::vector<int> movedAtStart;  // pages in ProcessOut as each page starts
+  std::vector<int> groupEnds;     // the pages that end a group, counted from 1
   std::vector<int> movedAtFlush;  // pages in ProcessOut as ProcessOut is flushed
 };
+
+// The pages in ProcessOut as page `index` (from 0) starts may be those of
+// every group ended before it, or all but the last of them: a group is
+// flushed while the next pages are read and moved as soon as it is durable,
+// at the latest when the next group is sent off.
+std::vector<int> MayBeMovedAtStart(const GroupingCase& c, int index) {
+  std::vector<int> ended{0};
+  for (const int end : c.groupEnds) {
+    if (end <= index) ended.push_back(end);
+  }
+  if (ended.size() == 1) return {0};
+  return {ended[ended.size() - 2], ended.back()};
+}
 
 void PrintTo(const GroupingCase& c, std::ostream* os) {
   *os << c.name;
@@ -485,7 +569,10 @@ TEST_P(GroupedRunBoundary, MovesAndLogsAGroupAtATime) {
 
   EXPECT_EQ(summary.outcome, RunOutcome::Finished);
   EXPECT_EQ(summary.filesDone, c.pages);
-  EXPECT_THAT(observer.movedAtStart, ElementsAreArray(c.movedAtStart));
+  ASSERT_EQ(observer.movedAtStart.size(), pages.size());
+  for (int i = 0; i < c.pages; ++i) {
+    EXPECT_THAT(MayBeMovedAtStart(c, i), Contains(observer.movedAtStart[i])) << i;
+  }
   EXPECT_THAT(ListNormalFiles(folders.ProcessIn), IsEmpty());
   // Each page's lines come together: its verdict, then that it is complete.
   ASSERT_EQ(log.lines.size(), 1 + 2 * pages.size() + 2);
@@ -512,21 +599,50 @@ TEST_P(GroupedRunBoundary, MovesAndLogsAGroupAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupedRunBoundary,
-    ::testing::Values(GroupingCase{"TwoPagesAGroup", 2, 0, 5, {0, 0, 2, 2, 4}, {0, 2, 4}},
+    ::testing::Values(GroupingCase{"TwoPagesAGroup", 2, 0, 5, {2, 4, 5}, {0, 2, 4}},
                       // The clock moves 100 ms a page: a group ends with the page at which
                       // 250 ms have passed since it began.
-                      GroupingCase{"TheWait", 32, 100, 7, {0, 0, 0, 3, 3, 3, 6}, {0, 3, 6}},
-                      GroupingCase{"ThirtyTwoPages",
-                                   32,
-                                   0,
-                                   34,
-                                   [] {
-                                     std::vector<int> moved(34, 0);
-                                     moved[32] = moved[33] = 32;
-                                     return moved;
-                                   }(),
-                                   {0, 32}}),
+                      GroupingCase{"TheWait", 32, 100, 7, {3, 6, 7}, {0, 3, 6}},
+                      GroupingCase{"ThirtyTwoPages", 32, 0, 34, {32, 34}, {0, 32}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Waits up to ten seconds for `done`; whether it came.
+bool Await(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return done();
+}
+
+// The disk is waited for beside the reading: a group is flushed while the
+// pages after it are read, and its pages are moved only once it is durable.
+TEST_F(GroupedRun, AGroupIsFlushedWhileTheNextPagesAreRead) {
+  const std::vector<std::string> pages = AddPages(5);
+  FlushGrouping grouping = Grouping();
+  grouping.maxMembers = 2;
+  // The first group's flush lasts until the second group's last page has
+  // started, and that page waits for the flush to have begun.
+  std::atomic<bool> flushBegan{false};
+  bool beganBeforeThePage = false;
+  flusher.look = [&] {
+    if (!flushBegan.exchange(true)) Await([&] { return observer.started >= 4; });
+    return std::string();
+  };
+  observer.onStart = [&] {
+    if (observer.started == 4) beganBeforeThePage = Await([&] { return flushBegan.load(); });
+  };
+
+  const RunSummary summary = Run(grouping);
+
+  EXPECT_EQ(summary.outcome, RunOutcome::Finished);
+  EXPECT_TRUE(beganBeforeThePage);
+  // The pages of the group on its way stayed where they were meanwhile.
+  EXPECT_EQ(observer.movedAtStart[2], 0);
+  EXPECT_EQ(observer.movedAtStart[3], 0);
+  EXPECT_THAT(ListNormalFiles(folders.ProcessIn), IsEmpty());
+  EXPECT_EQ(observer.written.size(), pages.size());
+}
 
 struct RunFailureCase {
   const char* name;

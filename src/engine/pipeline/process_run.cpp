@@ -1,6 +1,7 @@
 #include "engine/pipeline/process_run.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/storage/durable_group.h"
 #include "engine/storage/file_moves.h"
 #include "engine/storage/folder_listing.h"
+#include "engine/storage/group_flush.h"
 #include "engine/storage/leftover_files.h"
 #include "engine/storage/pending_files.h"
 #include "engine/storage/safe_names.h"
@@ -46,12 +48,22 @@ struct HeldPage {
   bool readAgain = false;  // its result could not be written: it stays in ProcessIn
 };
 
+// A group whose results are being made durable while the next pages are read.
+struct GroupInFlight {
+  GroupInFlight(std::unique_ptr<DurableGroup> files, std::vector<HeldPage> taken)
+      : flush(std::move(files)), pages(std::move(taken)) {}
+  GroupFlush flush;
+  std::vector<HeldPage> pages;
+};
+
 // One run's state: where it reads and writes, what it tells, what it counted.
 // A page's result costs a flush of the file and one of its folder, so pages
 // are taken in groups: their results are written, flushed together, and only
-// then are the pages moved and their lines logged. Nothing the group has done
-// is lost by a kill, only held back: a page leaves ProcessIn only once its
-// result is on the disk.
+// then are the pages moved and their lines logged. A group is flushed while
+// the next one's pages are read, and finished (moved, logged) before the next
+// one is flushed, so the log keeps the order the pages were taken in. Nothing
+// a group has done is lost by a kill, only held back: a page leaves ProcessIn
+// only once its result is on the disk.
 class Run {
  public:
   Run(const WorkFolders& folders, const ProfileSet& profiles, const RunOptions& options,
@@ -62,7 +74,7 @@ class Run {
         log_(log),
         observer_(observer),
         grouping_(grouping),
-        group_(grouping) {}
+        group_(std::make_unique<DurableGroup>(grouping)) {}
 
   RunSummary Go();
 
@@ -74,8 +86,9 @@ class Run {
   void ReportLinks();
   std::optional<std::string> Rename(const std::string& name, PendingFiles& pending);
   void ChooseOutName(HeldPage& page);
-  std::vector<std::string> StaleResults(std::vector<HeldPage*>& owners);
-  void RemoveStaleResults();
+  std::vector<std::string> StaleResults(std::vector<HeldPage>& pages,
+                                        std::vector<HeldPage*>& owners);
+  void RemoveStaleResults(GroupInFlight& group);
   std::string WorkThroughProcessIn();
   void ProcessPage(const std::string& name, const std::optional<std::string>& next,
                    const std::optional<PageError>& refusal = std::nullopt);
@@ -86,6 +99,8 @@ class Run {
   Status MoveDocument(const std::string& name);
   void Recognise(const std::string& name, const std::optional<std::string>& next);
   void Record(const Page& page, const PageReading& reading);
+  void SendGroup();
+  void Settle();
   void FinishGroup();
   void Leave(const std::string& name, const std::string& line);
 
@@ -95,9 +110,11 @@ class Run {
   LogSink& log_;
   RunObserver& observer_;
   const FlushGrouping& grouping_;
-  DurableGroup group_;
-  std::vector<HeldPage> held_;      // the group's pages, in the order taken
-  std::set<std::string> promised_;  // names in ProcessOut the group's pages will take
+  std::unique_ptr<DurableGroup> group_;
+  std::vector<HeldPage> held_;  // the group's pages, in the order taken
+  std::optional<GroupInFlight> inFlight_;
+  // Names in ProcessOut the pages of both groups will take.
+  std::set<std::string> promised_;
   RunSummary summary_;
   int total_ = 0;
   bool stopped_ = false;
@@ -149,6 +166,8 @@ std::optional<std::string> Run::Rename(const std::string& name, PendingFiles& pe
 // its numbering again): unless the two are the same bytes, the newcomer takes
 // a free name, and its result follows that name.
 void Run::ChooseOutName(HeldPage& page) {
+  // The page of this name in the group on its way is in ProcessOut first.
+  if (inFlight_ && promised_.contains(page.name)) Settle();
   page.outName = page.name;
   const std::string there = folders_.ProcessOut + page.name;
   if (!promised_.contains(page.name) && PathTaken(there)) {
@@ -168,9 +187,10 @@ void Run::ChooseOutName(HeldPage& page) {
 // The results in ProcessOut of pages about to be replaced by the same page
 // that got no result this time: such a page must not lie beside a reading it
 // no longer has.
-std::vector<std::string> Run::StaleResults(std::vector<HeldPage*>& owners) {
+std::vector<std::string> Run::StaleResults(std::vector<HeldPage>& pages,
+                                           std::vector<HeldPage*>& owners) {
   std::vector<std::string> stale;
-  for (HeldPage& page : held_) {
+  for (HeldPage& page : pages) {
     if (!page.replaces || page.readAgain || page.resultFile) continue;
     const std::string path = folders_.ProcessOut + ResultFileName(page.outName);
     pugi::xml_document document;
@@ -185,11 +205,11 @@ std::vector<std::string> Run::StaleResults(std::vector<HeldPage*>& owners) {
   return stale;
 }
 
-void Run::RemoveStaleResults() {
+void Run::RemoveStaleResults(GroupInFlight& group) {
   std::vector<HeldPage*> owners;
-  const std::vector<std::string> stale = StaleResults(owners);
+  const std::vector<std::string> stale = StaleResults(group.pages, owners);
   if (stale.empty()) return;
-  const std::vector<Status> removed = group_.Remove(stale);
+  const std::vector<Status> removed = group.flush.Group().Remove(stale);
   for (std::size_t i = 0; i < stale.size(); ++i) {
     HeldPage& page = *owners[i];
     if (removed[i]) {
@@ -223,7 +243,7 @@ void Run::Record(const Page& page, const PageReading& reading) {
                   {options_.fillThreshold, options_.unsureBand, false, reading.FitFailed()});
   held.resultPath = folders_.ProcessOut + ResultFileName(held.outName);
   const Expected<std::size_t> written =
-      group_.Write(held.resultPath, FormatFormResult(held.result));
+      group_->Write(held.resultPath, FormatFormResult(held.result));
   if (!written) {
     Hold(ImageTag(page.name) + "result not written: " + written.error());
     held.readAgain = true;
@@ -274,7 +294,7 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
 void Run::ProcessPage(const std::string& name, const std::optional<std::string>& next,
                       const std::optional<PageError>& refusal) {
   observer_.PageStarted(name, summary_.filesDone, total_);
-  group_.Join();
+  group_->Join();
   held_.emplace_back().name = name;
   ChooseOutName(held_.back());
   if (!refusal) {
@@ -300,7 +320,11 @@ bool Run::TakePage(const std::string& name, const std::optional<std::string>& ne
     lastSingle_ = name;
     return true;
   }
-  if (group_.Due()) FinishGroup();
+  if (group_->Due()) {
+    SendGroup();
+  } else if (inFlight_ && inFlight_->flush.Done()) {
+    Settle();  // its pages move on as soon as they can
+  }
   return false;
 }
 
@@ -365,16 +389,26 @@ bool Run::TakePagesOf(const std::vector<std::string>& pages, PendingFiles& pendi
   return false;
 }
 
-// Makes the group's results durable, then moves its pages and tells of each
-// in the order taken. A page whose result is not on the disk stays in
-// ProcessIn: moved on, it would lie in ProcessOut without a result, and no
-// later run would read it again. A page that cannot be moved stays too, with
-// the reason in the log.
-void Run::FinishGroup() {
+// Starts making the group's results durable, once the group before it is
+// finished, and opens the next group.
+void Run::SendGroup() {
+  Settle();
   if (held_.empty()) return;
-  const std::vector<Status> flushed = group_.Flush();
-  std::vector<FileMove> moves;
-  for (HeldPage& page : held_) {
+  inFlight_.emplace(std::move(group_), std::move(held_));
+  group_ = std::make_unique<DurableGroup>(grouping_);
+  held_.clear();
+}
+
+// Waits until the group on its way is durable, then moves its pages and
+// tells of each in the order taken. A page whose result is not on the disk
+// stays in ProcessIn: moved on, it would lie in ProcessOut without a result,
+// and no later run would read it again. A page that cannot be moved stays
+// too, with the reason in the log.
+void Run::Settle() {
+  if (!inFlight_) return;
+  GroupInFlight& group = *inFlight_;
+  const std::vector<Status> flushed = group.flush.Wait();
+  for (HeldPage& page : group.pages) {
     if (page.resultFile) {
       const Status& status = flushed[*page.resultFile];
       if (!status) {
@@ -384,15 +418,16 @@ void Run::FinishGroup() {
       }
     }
   }
-  RemoveStaleResults();
-  for (const HeldPage& page : held_) {
+  RemoveStaleResults(group);
+  std::vector<FileMove> moves;
+  for (const HeldPage& page : group.pages) {
     if (!page.readAgain) {
       moves.push_back({folders_.ProcessIn + page.name, folders_.ProcessOut + page.outName});
     }
   }
-  const std::vector<Status> moved = group_.Move(moves);
+  const std::vector<Status> moved = group.flush.Group().Move(moves);
   auto move = moved.begin();
-  for (const HeldPage& page : held_) {
+  for (const HeldPage& page : group.pages) {
     for (const std::string& line : page.lines) Log(line);
     if (page.resultFile) observer_.ResultWritten(page.resultPath, page.result);
     if (page.readAgain) {
@@ -403,9 +438,15 @@ void Run::FinishGroup() {
     }
     // With `single` the run's end says it.
     if (!options_.single) Log(page.name + ": Processing complete");
+    promised_.erase(page.outName);
   }
-  held_.clear();
-  promised_.clear();
+  inFlight_.reset();
+}
+
+// Every page taken so far moved on and told of.
+void Run::FinishGroup() {
+  SendGroup();
+  Settle();
 }
 
 // The pages of ProcessIn one by one until none is left, one is done with

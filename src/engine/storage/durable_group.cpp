@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace markwise {
@@ -27,6 +31,34 @@ std::string SystemError(std::string_view what, const std::string& path, int erro
 std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
+}
+
+// More than this waiting to be written, on all file systems together, and a
+// flush of the whole file system would wait for other programs' writes too.
+constexpr long kMostPendingKb = 8192;
+
+// The kilobytes waiting to be written or on their way to the disk, on the
+// whole system; none when the kernel does not say.
+std::optional<long> PendingWritesKb() {
+  std::ifstream info("/proc/meminfo");
+  std::optional<long> dirty;
+  std::optional<long> writeback;
+  std::string line;
+  while (std::getline(info, line)) {
+    std::optional<long>* field = line.starts_with("Dirty:")       ? &dirty
+                                 : line.starts_with("Writeback:") ? &writeback
+                                                                  : nullptr;
+    if (field == nullptr) continue;
+    const std::size_t digits = line.find_first_of("0123456789");
+    long kb = 0;
+    if (digits == std::string::npos ||
+        std::from_chars(line.data() + digits, line.data() + line.size(), kb).ec != std::errc()) {
+      return std::nullopt;
+    }
+    *field = kb;
+  }
+  if (!dirty || !writeback) return std::nullopt;
+  return *dirty + *writeback;
 }
 
 FileFlusher& SystemFlusher() {
@@ -87,6 +119,14 @@ bool FileFlusher::Flush(int fd, const std::string&) {
   return ::fsync(fd) == 0;
 }
 
+bool FileFlusher::FlushFileSystem(int fd, const std::string&) {
+  return ::syncfs(fd) == 0;
+}
+
+bool FileFlusher::LittleElseToWrite() {
+  return PendingWritesKb().value_or(kMostPendingKb + 1) <= kMostPendingKb;
+}
+
 DurableGroup::DurableGroup(FlushGrouping grouping)
     : grouping_(std::move(grouping)),
       flusher_(grouping_.flusher != nullptr ? *grouping_.flusher : SystemFlusher()) {}
@@ -134,15 +174,31 @@ Expected<std::size_t> DurableGroup::Write(const std::string& path, std::string_v
   return files_.size() - 1;
 }
 
-std::vector<Status> DurableGroup::Flush() {
+std::vector<Status> DurableGroup::FlushFiles() {
   std::vector<Status> statuses(files_.size(), Status::Ok());
+  if (files_.size() > 1 && flusher_.LittleElseToWrite()) {
+    if (!flusher_.FlushFileSystem(files_.front().fd, files_.front().temp)) {
+      const int error = errno;
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        statuses[i] = Status::Failure(SystemError("Cannot flush", files_[i].target, error));
+      }
+    }
+    return statuses;
+  }
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!flusher_.Flush(files_[i].fd, files_[i].temp)) {
+      statuses[i] = Status::Failure(SystemError("Cannot flush", files_[i].target, errno));
+    }
+  }
+  return statuses;
+}
+
+std::vector<Status> DurableGroup::Flush() {
+  std::vector<Status> statuses = FlushFiles();
   std::vector<std::string> placed;  // the targets renamed into place
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const Written& file = files_[i];
-    Status status = Status::Ok();
-    if (!flusher_.Flush(file.fd, file.temp)) {
-      status = Status::Failure(SystemError("Cannot flush", file.target, errno));
-    }
+    Status& status = statuses[i];
     if (::close(file.fd) != 0 && status) {
       status = Status::Failure(SystemError("Cannot close", file.target, errno));
     }
@@ -153,7 +209,6 @@ std::vector<Status> DurableGroup::Flush() {
       placed.push_back(file.target);
     } else {
       ::unlink(file.temp.c_str());
-      statuses[i] = std::move(status);
     }
   }
   for (const std::string& folder : FoldersOf(placed)) {

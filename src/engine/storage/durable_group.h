@@ -18,6 +18,14 @@ class FileFlusher {
   // fsync of `fd`, opened from `path`; false, with errno set, when it failed.
   virtual bool Flush(int fd, const std::string& path);
 
+  // syncfs of the file system that holds `fd`, opened from `path`: whatever
+  // was written there is on the disk. False, with errno set, when it failed.
+  virtual bool FlushFileSystem(int fd, const std::string& path);
+
+  // True while little waits to be written besides the program's own files,
+  // so that one flush of the file system costs about what they cost alone.
+  virtual bool LittleElseToWrite();
+
   FileFlusher() = default;
   FileFlusher(const FileFlusher&) = default;
   FileFlusher& operator=(const FileFlusher&) = default;
@@ -42,7 +50,9 @@ struct FileMove {
 // Files replaced atomically and made durable together, so that one flush of
 // a folder serves many files. Each file is written beside its target under a
 // temporary name, unflushed; Flush flushes each, renames it over its target
-// and then flushes each target folder once. A target is replaced only once
+// and then flushes each target folder once. While little else waits to be
+// written, one flush of the file system serves the files instead: a flush
+// per file costs the disk a round of writes each. A target is replaced only once
 // its new content is on the disk: whenever a kill or a power cut comes, it
 // holds its old content or its new, whole. A kill leaves the temporary files
 // of a group not yet flushed; their names pass IsAtomicTempName, so the
@@ -98,6 +108,8 @@ class DurableGroup {
   };
 
   std::chrono::steady_clock::time_point Now() const;
+  // The files made durable, one status each, before any is put in place.
+  std::vector<Status> FlushFiles();
 
   FlushGrouping grouping_;
   FileFlusher& flusher_;
