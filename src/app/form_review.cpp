@@ -155,7 +155,8 @@ bool LoadFormPage(MainWindow& window) {
   }
   review.session.Load(std::move(document), path);
   const std::string imagePath = review.session.ImagePath();
-  review.viewFile = PrepareViewFile(window, imagePath);
+  // A page read turned is shown from memory, upright: it needs no copy.
+  review.viewFile = review.session.Rotation() == 0 ? PrepareViewFile(window, imagePath) : imagePath;
   PageView& view = window.screen.ImgEdit1;
   if (!RegularFileExists(review.viewFile)) {
     view.ShowFile(review.viewFile);

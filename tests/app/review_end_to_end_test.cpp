@@ -16,12 +16,14 @@
 #include "engine/analysis/shift_refinement.h"
 #include "engine/pipeline/page_loading.h"
 #include "engine/storage/file_moves.h"
+#include "engine/storage/folder_listing.h"
 #include "formgen/form_generator.h"
 
 namespace markwise {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 constexpr int kDpi = 200;
@@ -92,22 +94,29 @@ class ReviewEndToEnd : public reviewtest::ReviewTest {
 };
 
 // A page fed turned is shown upright in review, with its marks where its
-// bubbles are, from its first opening.
+// bubbles are, from its first opening; shown from memory, a PNG page needs
+// no display copy.
 TEST_F(ReviewEndToEnd, APageFedTurnedIsShownUprightWithItsMarks) {
-  DropPage("turned.tif", 1, {0, 7, 41}, 0, 0, 90);
-  settings.ProcessSingle = false;
-  ASSERT_EQ(RunProcess(window, WindowRunHooks(window)).outcome, RunOutcome::Finished);
-  ASSERT_FALSE(LoadedRoot(Out("turned.xml")).attribute("Rotation").empty());
-  window.matches.clear();
+  for (const std::string name : {"turned-tif", "turned-png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = name + (name.ends_with("png") ? ".png" : ".tif");
+    DropPage(file, 1, {0, 7, 41}, 0, 0, 90);
+    settings.ProcessSingle = false;
+    ASSERT_EQ(RunProcess(window, WindowRunHooks(window)).outcome, RunOutcome::Finished);
+    ASSERT_FALSE(LoadedRoot(Out(name + ".xml")).attribute("Rotation").empty());
+    window.matches.clear();
 
-  ClickReview();
-  OnReviewItemSelected(window, "turned");
+    ClickReview();
+    OnReviewItemSelected(window, name);
 
-  const formgen::Page upright = formgen::RenderForm(formgen::StandardLayout(1), {.dpi = kDpi});
-  EXPECT_EQ(fake.ImgEdit1.page.width, static_cast<int>(FreeImage_GetWidth(upright.bitmap.get())));
-  EXPECT_EQ(fake.ImgEdit1.page.height, static_cast<int>(FreeImage_GetHeight(upright.bitmap.get())));
-  EXPECT_EQ(MarkedEntries(), (std::set<int>{0, 7, 41}));
-  EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:3 of 60");
+    const formgen::Page upright = formgen::RenderForm(formgen::StandardLayout(1), {.dpi = kDpi});
+    EXPECT_EQ(fake.ImgEdit1.page.width, static_cast<int>(FreeImage_GetWidth(upright.bitmap.get())));
+    EXPECT_EQ(fake.ImgEdit1.page.height,
+              static_cast<int>(FreeImage_GetHeight(upright.bitmap.get())));
+    EXPECT_EQ(MarkedEntries(), (std::set<int>{0, 7, 41}));
+    EXPECT_EQ(fake.StatusBar1.Panel("ElapsedTime"), "Checked:3 of 60");
+    EXPECT_THAT(ListNormalFiles(window.folders.Temp), IsEmpty());
+  }
 }
 
 TEST_F(ReviewEndToEnd, ProcessedPagesAreReviewedToTheEnd) {
