@@ -158,7 +158,7 @@ std::pair<int, int> InkColumns(FIBITMAP* page) {
 class FailingFlusher final : public FileFlusher {
  public:
   explicit FailingFlusher(int from) : from_(from) {}
-  bool LittleElseToWrite() override { return false; }
+  bool OneFlushServes(int) override { return false; }
   bool Flush(int fd, const std::string& path) override {
     if (++calls_ >= from_) {
       errno = ENOSPC;

@@ -1,7 +1,9 @@
 #include "engine/storage/durable_group.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -90,10 +92,10 @@ class WatchingFlusher final : public FileFlusher {
     }
     return FileFlusher::FlushFileSystem(fd, path);
   }
-  bool LittleElseToWrite() override { return littleElse; }
+  bool OneFlushServes(int) override { return oneServes; }
 
   static constexpr const char* kFileSystem = "(the file system)";
-  bool littleElse = false;  // each file is flushed on its own unless told
+  bool oneServes = false;  // each file is flushed on its own unless told
   std::function<std::string()> look;
   std::function<bool(const std::string& path)> fail;
   std::vector<Flushed> flushes;
@@ -146,13 +148,13 @@ TEST_F(DurableGroupTest, EachFileIsFlushedBeforeItTakesItsPlaceAndTheFolderOnceA
   EXPECT_THAT(NamesIn(out), ElementsAre("a.xml", "b.xml"));
 }
 
-// While little else waits to be written, one flush of the file system makes
-// every file of the group durable before any takes its place; a file alone
-// is flushed on its own.
-TEST_F(DurableGroupTest, WithLittleElseToWriteOneFlushOfTheFileSystemServesTheGroup) {
+// Where it serves, one flush of the file system makes every file of the
+// group durable before any takes its place; a file alone is flushed on its
+// own.
+TEST_F(DurableGroupTest, WhereItServesOneFlushOfTheFileSystemServesTheGroup) {
   WriteBytes(out + "a.xml", "old a");
   flusher.look = [this] { return HeldBy(out + "a.xml") + "|" + HeldBy(out + "b.xml"); };
-  flusher.littleElse = true;
+  flusher.oneServes = true;
   DurableGroup group(Grouping());
   ASSERT_TRUE(group.Write(out + "a.xml", "new a").ok());
   ASSERT_TRUE(group.Write(out + "b.xml", "new b").ok());
@@ -176,11 +178,22 @@ TEST_F(DurableGroupTest, WithLittleElseToWriteOneFlushOfTheFileSystemServesTheGr
   EXPECT_EQ(flusher.flushes[1].path, Bare(out));
 }
 
+// A file system that is not a local disk's (here the kernel's own) has
+// each file flushed on its own: a flush of the whole may not reach where a
+// network or user-space file system keeps its files.
+TEST_F(DurableGroupTest, OnlyALocalDisksFileSystemIsFlushedWhole) {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FileFlusher system;
+  EXPECT_FALSE(system.OneFlushServes(fd));
+  ::close(fd);
+}
+
 // A failed flush of the file system fails every file of the group: none
 // takes its place, and nothing temporary is left.
 TEST_F(DurableGroupTest, AFailedFlushOfTheFileSystemKeepsEveryTarget) {
   WriteBytes(out + "a.xml", "old a");
-  flusher.littleElse = true;
+  flusher.oneServes = true;
   flusher.fail = [](const std::string& path) { return path == WatchingFlusher::kFileSystem; };
   DurableGroup group(Grouping());
   ASSERT_TRUE(group.Write(out + "a.xml", "new a").ok());

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -59,6 +61,17 @@ std::optional<long> PendingWritesKb() {
   }
   if (!dirty || !writeback) return std::nullopt;
   return *dirty + *writeback;
+}
+
+// The file systems of local disks, whose flush of the whole writes every
+// file: ext2 to ext4, XFS, Btrfs, F2FS, and tmpfs, whose flushes are free.
+bool OnLocalDisk(int fd) {
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  constexpr std::array<unsigned long, 5> kLocal = {0xEF53, 0x58465342, 0x9123683E, 0xF2F52010,
+                                                   0x01021994};
+  const auto type = static_cast<unsigned long>(system.f_type);
+  return std::find(kLocal.begin(), kLocal.end(), type) != kLocal.end();
 }
 
 FileFlusher& SystemFlusher() {
@@ -123,8 +136,8 @@ bool FileFlusher::FlushFileSystem(int fd, const std::string&) {
   return ::syncfs(fd) == 0;
 }
 
-bool FileFlusher::LittleElseToWrite() {
-  return PendingWritesKb().value_or(kMostPendingKb + 1) <= kMostPendingKb;
+bool FileFlusher::OneFlushServes(int fd) {
+  return OnLocalDisk(fd) && PendingWritesKb().value_or(kMostPendingKb + 1) <= kMostPendingKb;
 }
 
 DurableGroup::DurableGroup(FlushGrouping grouping)
@@ -176,7 +189,7 @@ Expected<std::size_t> DurableGroup::Write(const std::string& path, std::string_v
 
 std::vector<Status> DurableGroup::FlushFiles() {
   std::vector<Status> statuses(files_.size(), Status::Ok());
-  if (files_.size() > 1 && flusher_.LittleElseToWrite()) {
+  if (files_.size() > 1 && flusher_.OneFlushServes(files_.front().fd)) {
     if (!flusher_.FlushFileSystem(files_.front().fd, files_.front().temp)) {
       const int error = errno;
       for (std::size_t i = 0; i < files_.size(); ++i) {

@@ -22,9 +22,12 @@ class FileFlusher {
   // was written there is on the disk. False, with errno set, when it failed.
   virtual bool FlushFileSystem(int fd, const std::string& path);
 
-  // True while little waits to be written besides the program's own files,
-  // so that one flush of the file system costs about what they cost alone.
-  virtual bool LittleElseToWrite();
+  // True when one flush of the file system that holds `fd` makes the files
+  // written there as durable as a flush of each, at about their cost: a
+  // local disk's file system (a network or user-space one may not pass a
+  // flush of the whole on to where the files are kept), with little else
+  // waiting to be written.
+  virtual bool OneFlushServes(int fd);
 
   FileFlusher() = default;
   FileFlusher(const FileFlusher&) = default;
@@ -50,9 +53,9 @@ struct FileMove {
 // Files replaced atomically and made durable together, so that one flush of
 // a folder serves many files. Each file is written beside its target under a
 // temporary name, unflushed; Flush flushes each, renames it over its target
-// and then flushes each target folder once. While little else waits to be
-// written, one flush of the file system serves the files instead: a flush
-// per file costs the disk a round of writes each. A target is replaced only once
+// and then flushes each target folder once. Where one flush of the file
+// system serves as well (OneFlushServes), it replaces the flushes of the
+// files: a flush per file costs the disk a round of writes each. A target is replaced only once
 // its new content is on the disk: whenever a kill or a power cut comes, it
 // holds its old content or its new, whole. A kill leaves the temporary files
 // of a group not yet flushed; their names pass IsAtomicTempName, so the
