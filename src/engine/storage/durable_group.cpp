@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -36,8 +37,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 // More than this waiting to be written, on all file systems together, and a
-// flush of the whole file system would wait for other programs' writes too.
-constexpr long kMostPendingKb = 8192;
+// flush of the whole file system would wait long for other programs' writes.
+// Less is written within a few tenths of a second even by a hard disk, about
+// what a group's flushes one by one cost there; and a batch of pages just
+// copied into ProcessIn (a few hundred pages) stays below it.
+constexpr long kMostPendingKb = 32768;
 
 // The kilobytes waiting to be written or on their way to the disk, on the
 // whole system; none when the kernel does not say.
@@ -61,6 +65,24 @@ std::optional<long> PendingWritesKb() {
   }
   if (!dirty || !writeback) return std::nullopt;
   return *dirty + *writeback;
+}
+
+// A flush of the whole file system says that a write failed (a full or
+// failing disk) only from Linux 5.8 on; before, it succeeds whatever
+// happened, where a flush of the file says so.
+bool SyncfsReportsFailures() {
+  static const bool reports = [] {
+    utsname system{};
+    if (::uname(&system) != 0) return false;
+    int major = 0;
+    int minor = 0;
+    const char* end = system.release + std::strlen(system.release);
+    const auto [afterMajor, majorError] = std::from_chars(system.release, end, major);
+    if (majorError != std::errc() || afterMajor == end || *afterMajor != '.') return false;
+    if (std::from_chars(afterMajor + 1, end, minor).ec != std::errc()) return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
 }
 
 // The file systems of local disks, whose flush of the whole writes every
@@ -137,7 +159,8 @@ bool FileFlusher::FlushFileSystem(int fd, const std::string&) {
 }
 
 bool FileFlusher::OneFlushServes(int fd) {
-  return OnLocalDisk(fd) && PendingWritesKb().value_or(kMostPendingKb + 1) <= kMostPendingKb;
+  return SyncfsReportsFailures() && OnLocalDisk(fd) &&
+         PendingWritesKb().value_or(kMostPendingKb + 1) <= kMostPendingKb;
 }
 
 DurableGroup::DurableGroup(FlushGrouping grouping)
