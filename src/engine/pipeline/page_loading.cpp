@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "decode/freeimage_bitmap.h"
 #include "decode/grey_plane.h"
@@ -155,19 +157,19 @@ Expected<BilevelImage, PageError> InkOf(FIBITMAP* bitmap, FREE_IMAGE_FORMAT form
 }
 
 // Columns from width to gridWidth - 1 are row padding; inverting a page sets
-// the padding bits of its last byte, which are no ink.
+// the padding bits of its last byte, which are no ink. Each row's tail is
+// masked byte by byte: a few bytes a row, where a call to clear them would
+// cost more than the clearing.
 void ClearPadding(BilevelImage& image) {
-  const std::int32_t fullBytes = image.width / 8;
+  const auto fullBytes = static_cast<std::size_t>(image.width / 8);
   const std::int32_t spareBits = image.width % 8;
-  const auto keep = static_cast<std::uint8_t>(0xFF00u >> spareBits);
+  const auto pitch = static_cast<std::size_t>(image.pitch);
+  if (pitch <= fullBytes) return;
+  std::vector<std::uint8_t> keep(pitch - fullBytes, 0);
+  keep[0] = static_cast<std::uint8_t>(0xFF00u >> spareBits);
   for (std::int32_t y = 0; y < image.height; ++y) {
-    auto row = image.bits.begin() + static_cast<std::ptrdiff_t>(y) * image.pitch;
-    auto padding = row + fullBytes;
-    if (spareBits != 0) {
-      *padding = static_cast<std::uint8_t>(*padding & keep);
-      ++padding;
-    }
-    std::fill(padding, row + image.pitch, std::uint8_t{0});
+    std::uint8_t* tail = image.bits.data() + static_cast<std::size_t>(y) * pitch + fullBytes;
+    for (std::size_t i = 0; i < keep.size(); ++i) tail[i] &= keep[i];
   }
 }
 
