@@ -41,7 +41,7 @@ struct FlushGrouping {
   std::chrono::milliseconds maxWait{250};  // from the first member joining
   // The steady clock the wait is measured on; the system's when empty.
   std::function<std::chrono::steady_clock::time_point()> now;
-  FileFlusher* flusher = nullptr;  // fsync when null
+  FileFlusher* flusher = nullptr;  // the system's flushes when null
 };
 
 // One file to move, replacing any file of its name at `to`.
@@ -55,11 +55,11 @@ struct FileMove {
 // temporary name, unflushed; Flush flushes each, renames it over its target
 // and then flushes each target folder once. Where one flush of the file
 // system serves as well (OneFlushServes), it replaces the flushes of the
-// files: a flush per file costs the disk a round of writes each. A target is replaced only once
-// its new content is on the disk: whenever a kill or a power cut comes, it
-// holds its old content or its new, whole. A kill leaves the temporary files
-// of a group not yet flushed; their names pass IsAtomicTempName, so the
-// leftover sweep clears them.
+// files: a flush per file costs the disk a round of writes each. A target is
+// replaced only once its new content is on the disk: whenever a kill or a
+// power cut comes, it holds its old content or its new, whole. A kill leaves
+// the temporary files of a group not yet flushed; their names pass
+// IsAtomicTempName, so the leftover sweep clears them.
 //
 // Members are what the group waits for (the pages of a run): they need not
 // write a file, but they count toward maxMembers.
