@@ -1,5 +1,6 @@
 #include "engine/analysis/registered_classification.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -123,6 +124,23 @@ std::string PlacementLine(std::string_view pageName, const std::string& profile,
   return "Image [" + std::string(pageName) + "] form of [" + profile + "] found " + figures;
 }
 
+// The profiles in the order their forms are placed: most bubbles first, so
+// that a form that fits is known before the smaller ones it rules out.
+std::vector<std::size_t> PlacingOrder(const ProfileSet& profiles) {
+  std::vector<std::size_t> order(profiles.profiles.size());
+  for (std::size_t p = 0; p < order.size(); ++p) order[p] = p;
+  std::stable_sort(order.begin(), order.end(), [&profiles](std::size_t a, std::size_t b) {
+    return UsableBubbleCount(profiles.profiles[a]) > UsableBubbleCount(profiles.profiles[b]);
+  });
+  return order;
+}
+
+// Whether a form with this many bubbles can still beat the candidate: once
+// one fits, another must fit and place more bubbles than it.
+bool CanBeat(std::int32_t bubbles, const std::optional<Candidate>& best) {
+  return !best || best->Fit() < Candidate::kFitting || bubbles > best->placement.inliers;
+}
+
 }  // namespace
 
 RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::string_view pageName,
@@ -133,14 +151,18 @@ RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::strin
   matches.assign(profiles.profiles.size(), ProfileMatch{});
   PageCircles circles(page);
   UprightPages upright(page);
-  std::optional<Candidate> best;
-  for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
+  // Placing a form costs more than anything else here; forms that cannot win
+  // are left out, and the winner is then chosen in the profiles' own order.
+  std::vector<std::optional<Candidate>> candidates(profiles.profiles.size());
+  std::optional<Candidate> leading;
+  for (const std::size_t p : PlacingOrder(profiles)) {
     const Profile& profile = profiles.profiles[p];
     ProfileMatch& match = matches[p];
     const auto size = static_cast<std::size_t>(std::max<std::int16_t>(0, profile.Count));
     match.verariZhifts.assign(size, Shift{});
     match.found.assign(size, false);
-    if (!profile.Active || UsableBubbleCount(profile) == 0) continue;
+    const std::int32_t usable = UsableBubbleCount(profile);
+    if (!profile.Active || usable == 0 || !CanBeat(usable, leading)) continue;
     const std::optional<FormPlacement> placement = PlaceForm(page, profile, circles);
     // Half the bubbles at least must lie on printed circles or filled discs.
     if (!placement || 2 * placement->inliers < placement->bubbles) continue;
@@ -148,7 +170,13 @@ RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::strin
         TurnOfGrid(page.width, page.height, placement->rotation).After(placement->transform);
     SearchPlaced(upright.Turned(placement->rotation), profile, placed, match);
     const Candidate candidate{p, *placement, MatchScore(match)};
-    if (candidate.score > 50 && (!best || candidate.Beats(*best))) best = candidate;
+    if (candidate.score <= 50) continue;
+    candidates[p] = candidate;
+    if (!leading || candidate.Beats(*leading)) leading = candidate;
+  }
+  std::optional<Candidate> best;
+  for (const std::optional<Candidate>& candidate : candidates) {
+    if (candidate && (!best || candidate->Beats(*best))) best = candidate;
   }
   if (!best) return result;
   matches[best->index].confidence = best->score;

@@ -26,9 +26,11 @@ struct RegisteredClassification {
 // shift the placement predicts, and the sampled bubbles are searched from
 // there as ClassifyPage searches them from (0, 0). Of the profiles whose
 // samples score above 50, the one whose placement puts the largest share of
-// its bubbles on circles wins, the higher score breaking a tie. `matches`
-// is rebuilt; the winner's holds the shifts in the upright page, the
-// predicted ones for bubbles not sampled.
+// its bubbles on circles wins, the higher score breaking a tie; of two that
+// both put 90 % there, the one placing more bubbles (so a form with fewer
+// bubbles than one that fits places is not looked for). `matches` is
+// rebuilt; the winner's holds the shifts in the upright page, the predicted
+// ones for bubbles not sampled.
 RegisteredClassification ClassifyRegistered(const BilevelImage& page, std::string_view pageName,
                                             const ProfileSet& profiles,
                                             std::vector<ProfileMatch>& matches);
