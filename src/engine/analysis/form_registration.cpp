@@ -388,11 +388,13 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
       PairsApart(found, triples, form, lowScale, highScale, tolerance);
   std::int32_t stale = 0, tried = 0;
   const auto formSize = static_cast<std::int32_t>(form.size());
+  const auto foundSize = static_cast<std::int32_t>(found.size());
   for (const Triple& triple : triples) {
     // Once most bubbles are placed and four more triples found nothing
-    // better, the rest will not either; once nearly all are, one more.
+    // better, the rest will not either; once nearly all are, or nearly all
+    // circles found (filled bubbles are none), one more.
     if (stale >= 4 && 10 * bestInliers >= 6 * formSize) break;
-    if (stale >= 1 && 10 * bestInliers >= 9 * formSize) break;
+    if (stale >= 1 && 10 * bestInliers >= 9 * std::min(formSize, foundSize)) break;
     // Half the anchors, spread down the form, lie on no found circle in any
     // placement worth having: the form is not on this page.
     if (tried++ >= 6 && bestInliers < limits.minInliers) break;
