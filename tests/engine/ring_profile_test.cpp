@@ -47,11 +47,11 @@ TEST(RingProfileTest, MatchesThePlainRingCountsEverywhere) {
         std::int32_t cx = x(rng), cy = y(rng);
         if (probe % 3 == 0) cx = probe % 2 == 0 ? edge(rng) : page.width - 1 - edge(rng);
         if (probe % 3 == 1) cy = probe % 2 == 0 ? edge(rng) : page.height - 1 - edge(rng);
-        const auto sorted = profile.SortedRings(grid, cx, cy);
+        const auto square = profile.SquareAround(grid, cx, cy);
         for (std::int32_t r = largest - 2; r <= largest; ++r) {
           const bool expected = PlainRingProfileFits(plain, cx, cy, r);
           ASSERT_EQ(profile.Fits(grid, cx, cy, r), expected) << cx << "," << cy << " r " << r;
-          ASSERT_EQ(profile.Fits(grid, cx, cy, r, sorted), expected)
+          ASSERT_EQ(profile.Fits(grid, cx, cy, r, square), expected)
               << cx << "," << cy << " r " << r;
           (expected ? fits : misses) += 1;
         }

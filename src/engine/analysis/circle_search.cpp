@@ -413,7 +413,7 @@ class Search {
   }
 
   // The rest of the sweep, centre by centre; a centre going on at more than
-  // one radius has its window built and its rings sorted once.
+  // one radius has its window and its ring square read once.
   void FinishWord(std::int32_t k, std::int32_t y, const std::array<std::uint64_t, 3>& third) {
     ForEachLane(third[0] | third[1] | third[2], [&](int lane) {
       CentreCache cache;
@@ -436,7 +436,7 @@ class Search {
   struct CentreCache {
     CentreWindow window;
     bool tried = false;
-    std::optional<RingProfile::Rings> rings;
+    std::optional<RingProfile::Square> square;
   };
 
   void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
@@ -446,10 +446,10 @@ class Search {
     if (hits < kEnoughHits) return;
     const std::int32_t r = radius.samples.radius();
     if (cache != nullptr && !cache->tried) {
-      cache->rings = profile_.SortedRings(grid_, x, y);
+      cache->square = profile_.SquareAround(grid_, x, y);
       cache->tried = true;
     }
-    if (!profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->rings : std::nullopt)) return;
+    if (!profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->square : std::nullopt)) return;
     found_.push_back({x, y, r, hits, true});
   }
 

@@ -8,15 +8,7 @@
 #include <vector>
 
 #include "engine/analysis/numeric.h"
-
-// The popcnt instruction is not in the baseline x86-64 target, where
-// std::popcount is a library call per word: the counting functions are built
-// twice and the loader picks the variant the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MARKWISE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define MARKWISE_POPCOUNT_CLONES
-#endif
+#include "engine/analysis/popcount_clones.h"
 
 namespace markwise {
 

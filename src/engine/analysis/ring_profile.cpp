@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/popcount_clones.h"
 
 namespace markwise {
 
@@ -36,34 +37,37 @@ std::int32_t ClippedRingCount(const InkGrid& grid, std::int32_t cx, std::int32_t
 RingProfile::RingProfile(std::int32_t largestRadius)
     : reach_(std::min(std::abs(largestRadius), kMaxReach) + 4) {
   if (reach_ > kMaxReach) return;
-  side_ = 2 * reach_ + 1;
-  distance_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
+  const auto side = static_cast<std::size_t>(2 * reach_ + 1);
+  masks_.assign(static_cast<std::size_t>(reach_ + 1) * side, 0);
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
   for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
     for (std::int32_t dx = -reach_; dx <= reach_; ++dx) {
-      const double d = RoundHalfEven(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-      distance_[Index(dx, dy)] = static_cast<std::uint8_t>(d);
+      const auto d = static_cast<std::int32_t>(
+          RoundHalfEven(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+      if (d > reach_) continue;
+      masks_[static_cast<std::size_t>(d) * side + static_cast<std::size_t>(dy + reach_)] |=
+          kTopBit >> (dx + reach_);
     }
   }
 }
 
-std::optional<RingProfile::Rings> RingProfile::SortedRings(const InkGrid& grid, std::int32_t x,
-                                                           std::int32_t y) const {
-  if (!Sortable(grid, x, y, reach_)) return std::nullopt;
-  return SortByDistance(grid, x, y, reach_);
+std::optional<RingProfile::Square> RingProfile::SquareAround(const InkGrid& grid, std::int32_t x,
+                                                             std::int32_t y) const {
+  if (!Readable(grid, x, y, reach_)) return std::nullopt;
+  return Read(grid, x, y, reach_);
 }
 
-bool RingProfile::Fits(const InkGrid& grid, std::int32_t x, std::int32_t y, std::int32_t r,
-                       const std::optional<Rings>& sorted) const {
+MARKWISE_POPCOUNT_CLONES bool RingProfile::Fits(const InkGrid& grid, std::int32_t x, std::int32_t y,
+                                                std::int32_t r,
+                                                const std::optional<Square>& square) const {
   const std::int32_t reach = std::abs(r) + 4;
-  std::optional<Rings> own;
-  if ((!sorted || reach > reach_) && Sortable(grid, x, y, reach)) {
-    own = SortByDistance(grid, x, y, reach);
-  }
-  const Rings* rings = own ? &*own : (sorted && reach <= reach_) ? &*sorted : nullptr;
+  std::optional<Square> own;
+  if ((!square || reach > reach_) && Readable(grid, x, y, reach)) own = Read(grid, x, y, reach);
+  const Square* rows = own ? &*own : (square && reach <= reach_) ? &*square : nullptr;
   const auto count = [&](std::int32_t s) {
     if (s < 0) return 0.0;
-    return static_cast<double>(rings != nullptr ? (*rings)[static_cast<std::size_t>(s)]
-                                                : ClippedRingCount(grid, x, y, s));
+    return static_cast<double>(rows != nullptr ? RingInk(*rows, s)
+                                               : ClippedRingCount(grid, x, y, s));
   };
   const double c0 = count(r);
   const bool insideClear =
@@ -72,33 +76,21 @@ bool RingProfile::Fits(const InkGrid& grid, std::int32_t x, std::int32_t y, std:
   return count(r + 2) <= 0.55 * c0 || count(r + 3) <= 0.44 * c0 || count(r + 4) <= 0.33 * c0;
 }
 
-bool RingProfile::Sortable(const InkGrid& grid, std::int32_t x, std::int32_t y,
+bool RingProfile::Readable(const InkGrid& grid, std::int32_t x, std::int32_t y,
                            std::int32_t reach) const {
   return reach <= reach_ && reach_ <= kMaxReach && x - reach >= 0 && x + reach <= grid.W() - 1 &&
          y - reach >= 0 && y + reach <= grid.H() - 1;
 }
 
-RingProfile::Rings RingProfile::SortByDistance(const InkGrid& grid, std::int32_t x, std::int32_t y,
-                                               std::int32_t reach) const {
-  Rings rings{};
-  Rings other{};  // a second tally, so that neighbouring pixels need not wait on each other
-  const std::uint64_t square = ~std::uint64_t{0} << (63 - 2 * reach);
-  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+RingProfile::Square RingProfile::Read(const InkGrid& grid, std::int32_t x, std::int32_t y,
+                                      std::int32_t reach) const {
+  // Rows beyond `reach` stay white, and so do its columns under every mask
+  // of a ring within it.
+  Square square{};
   for (std::int32_t dy = -reach; dy <= reach; ++dy) {
-    std::uint64_t bits = grid.ink.Bits64Near(x - reach, y + dy) & square;
-    const std::uint8_t* distances = distance_.data() + Index(-reach, dy);
-    while (bits != 0) {
-      const int lane = std::countl_zero(bits);
-      bits &= ~(kTopBit >> lane);
-      ++rings[distances[lane]];
-      if (bits == 0) break;
-      const int next = std::countl_zero(bits);
-      bits &= ~(kTopBit >> next);
-      ++other[distances[next]];
-    }
+    square[static_cast<std::size_t>(dy + reach_)] = grid.ink.Bits64Near(x - reach_, y + dy);
   }
-  for (std::size_t d = 0; d < rings.size(); ++d) rings[d] += other[d];
-  return rings;
+  return square;
 }
 
 }  // namespace markwise
