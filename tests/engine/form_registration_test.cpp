@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/affine_transform.h"
@@ -155,24 +157,43 @@ BilevelImage RandomPage(std::int32_t width, std::int32_t height, unsigned seed) 
 
 class QuarterTurn : public ::testing::TestWithParam<int> {};
 
-// Pixel for pixel where TurnOfGrid puts it, and four turns give the page back.
+// Pixel for pixel where TurnOfGrid puts it, and four turns give the page
+// back: widths and heights on and off whole bytes and words, the turned
+// page's rows whole 8-row strips or not.
 TEST_P(QuarterTurn, MovesEveryPixelWhereTheTransformSays) {
-  const BilevelImage page = RandomPage(45, 29, 3);
   const int turn = GetParam();
-  const BilevelImage turned = TurnPage(page, turn);
-  const AffineTransform move = TurnOfGrid(page.width, page.height, turn);
-  ASSERT_EQ(turned.width * turned.height, page.width * page.height);
-  if (turn % 180 != 0) EXPECT_EQ(turned.dpiX, page.dpiY);
-  for (std::int32_t y = 0; y < page.height; ++y) {
-    for (std::int32_t x = 0; x < page.width; ++x) {
-      const PlanePoint to = move.Apply({static_cast<double>(x), static_cast<double>(y)});
-      ASSERT_EQ(turned.Ink(static_cast<std::int32_t>(to.x), static_cast<std::int32_t>(to.y)),
-                page.Ink(x, y));
+  for (const auto [width, height] : {std::pair{45, 29}, std::pair{64, 16}, std::pair{8, 8},
+                                     std::pair{1, 1}, std::pair{97, 130}, std::pair{33, 7}}) {
+    const BilevelImage page =
+        RandomPage(width, height, static_cast<unsigned>(width * 131 + height));
+    const BilevelImage turned = TurnPage(page, turn);
+    const AffineTransform move = TurnOfGrid(page.width, page.height, turn);
+    ASSERT_EQ(turned.width * turned.height, page.width * page.height);
+    if (turn % 180 != 0) EXPECT_EQ(turned.dpiX, page.dpiY);
+    for (std::int32_t y = 0; y < page.height; ++y) {
+      for (std::int32_t x = 0; x < page.width; ++x) {
+        const PlanePoint to = move.Apply({static_cast<double>(x), static_cast<double>(y)});
+        ASSERT_EQ(turned.Ink(static_cast<std::int32_t>(to.x), static_cast<std::int32_t>(to.y)),
+                  page.Ink(x, y))
+            << width << " x " << height << " at " << x << "," << y;
+      }
     }
+    BilevelImage back = page;
+    for (int i = 0; i < 4; ++i) back = TurnPage(back, turn);
+    EXPECT_EQ(back.bits, page.bits) << width << " x " << height;
   }
-  BilevelImage back = page;
-  for (int i = 0; i < 4; ++i) back = TurnPage(back, turn);
-  EXPECT_EQ(back.bits, page.bits);
+}
+
+// Ink in a row's padding past the page's width is no pixel of the page and
+// turns up nowhere.
+TEST_P(QuarterTurn, LeavesOutWhatLiesPastTheWidth) {
+  BilevelImage page = BilevelImage::Blank(21, 10);
+  for (std::int32_t y = 0; y < page.height; ++y) {
+    for (std::int32_t x = page.width; x < page.gridWidth; ++x) page.SetInk(x, y, true);
+  }
+  const BilevelImage turned = TurnPage(page, GetParam());
+  EXPECT_TRUE(std::all_of(turned.bits.begin(), turned.bits.end(),
+                          [](std::uint8_t byte) { return byte == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, QuarterTurn, ::testing::Values(90, 180, 270));
