@@ -198,9 +198,21 @@ TEST_P(QuarterTurn, LeavesOutWhatLiesPastTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, QuarterTurn, ::testing::Values(90, 180, 270));
 
+// Mostly paper, as pages are: runs of white bytes with the odd ink pixel.
+BilevelImage SparsePage(std::int32_t width, std::int32_t height, unsigned seed) {
+  BilevelImage page = BilevelImage::Blank(width, height);
+  std::mt19937 random(seed);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) page.SetInk(x, y, random() % 97 == 0);
+  }
+  return page;
+}
+
 TEST(HalvePage, EachPixelIsInkWhereAnyOfItsFourIs) {
-  for (unsigned seed = 1; seed <= 4; ++seed) {
-    const BilevelImage page = RandomPage(61 + static_cast<std::int32_t>(seed) * 17, 41, seed);
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    const auto width = 61 + static_cast<std::int32_t>(seed) * 37;
+    const BilevelImage page =
+        seed % 2 == 0 ? RandomPage(width, 41, seed) : SparsePage(width, 41, seed);
     const BilevelImage half = HalvePage(page);
     ASSERT_EQ(half.width, page.width / 2);
     ASSERT_EQ(half.height, page.height / 2);

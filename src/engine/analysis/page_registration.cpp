@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -240,6 +241,16 @@ BilevelImage HalvePage(const BilevelImage& page) {
     std::uint8_t* out =
         half.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(half.pitch);
     for (std::size_t k = 0; k < sourceBytes; ++k) {
+      // Eight white bytes of both rows at a time: most of a page is paper.
+      if (k % 8 == 0 && k + 8 <= sourceBytes) {
+        std::uint64_t lowWord = 0, highWord = 0;
+        std::memcpy(&lowWord, low + k, 8);
+        std::memcpy(&highWord, high + k, 8);
+        if ((lowWord | highWord) == 0) {
+          k += 7;
+          continue;
+        }
+      }
       const std::uint8_t nibble = kPairs[low[k] | high[k]];
       if (nibble == 0) continue;
       out[k / 2] = static_cast<std::uint8_t>(out[k / 2] | (k % 2 == 0 ? nibble << 4 : nibble));

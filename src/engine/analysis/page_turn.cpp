@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace markwise {
@@ -22,28 +23,54 @@ AffineTransform TurnOfGrid(std::int32_t width, std::int32_t height, std::int32_t
 
 namespace {
 
-std::array<std::uint8_t, 256> ReversedBytes() {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    unsigned reversed = 0;
-    for (unsigned bit = 0; bit < 8; ++bit) reversed |= ((byte >> bit) & 1u) << (7 - bit);
-    table[byte] = static_cast<std::uint8_t>(reversed);
-  }
-  return table;
+// The bits of each byte of a word in the opposite order.
+std::uint64_t ReversedBytes(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 
-// Pixels 0 .. width-1 of a row put into `out` the other way round, pixel x at
-// width-1-x; what lies past the width is left out.
-void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out) {
-  static const std::array<std::uint8_t, 256> kReversed = ReversedBytes();
+// Pixels 0 .. width-1 of a row put into `out` the other way round: pixel x
+// at width-1-x; what lies past the width is left out. `words` is room for
+// the row's 64-pixel words.
+void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
+                std::int32_t outPitch, std::vector<std::uint64_t>& words) {
   const std::int32_t bytes = (width + 7) / 8;
-  // Byte by byte the row turns about its last whole byte's end; the pixels
-  // then lie `spare` places too far right.
-  const std::int32_t spare = bytes * 8 - width;
-  for (std::int32_t j = 0; j < bytes; ++j) {
-    const unsigned here = kReversed[in[bytes - 1 - j]];
-    const unsigned next = j + 1 < bytes ? kReversed[in[bytes - 2 - j]] : 0u;
-    out[j] = static_cast<std::uint8_t>((here << spare | next >> (8 - spare)) & 0xFFu);
+  const std::int32_t count = (bytes + 7) / 8;
+  // The row as words, pixel 64c in the top bit of word c + 1, with a white
+  // word either side; pixels past the width white.
+  words.assign(static_cast<std::size_t>(count) + 2, 0);
+  for (std::int32_t c = 0; c < count; ++c) {
+    std::uint64_t word = 0;
+    if (8 * c + 8 <= bytes) {
+      std::memcpy(&word, in + 8 * c, 8);
+      word = __builtin_bswap64(word);
+    } else {
+      for (std::int32_t k = 0; 8 * c + k < bytes; ++k) {
+        word |= std::uint64_t{in[8 * c + k]} << (56 - 8 * k);
+      }
+    }
+    words[static_cast<std::size_t>(c) + 1] = word;
+  }
+  if (width % 64 != 0)
+    words[static_cast<std::size_t>(count)] &= ~std::uint64_t{0} << (64 - width % 64);
+  // Output pixels 64m .. 64m+63 are input pixels width-1-64m down to
+  // width-64-64m.
+  for (std::int32_t m = 0; m < count; ++m) {
+    const std::int32_t from = width - 64 - 64 * m + 64;  // counted from the white word
+    const auto word = static_cast<std::size_t>(from >> 6);
+    const auto shift = static_cast<unsigned>(from & 63);
+    std::uint64_t bits = words[word] << shift;
+    if (shift != 0) bits |= words[word + 1] >> (64 - shift);
+    if (bits == 0) continue;
+    // Reversed as a whole, then stored first byte first: only the bits of
+    // each byte turn. Rows are whole 32-bit words, so the last may be half.
+    const std::uint64_t reversed = ReversedBytes(bits);
+    if (8 * m + 8 <= outPitch) {
+      std::memcpy(out + 8 * m, &reversed, 8);
+    } else {
+      std::memcpy(out + 8 * m, &reversed, 4);
+    }
   }
 }
 
@@ -100,12 +127,13 @@ BilevelImage TurnPage(const BilevelImage& page, std::int32_t clockwise) {
   const auto rowOf = [](BilevelImage& image, std::int32_t y) {
     return image.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pitch);
   };
+  std::vector<std::uint64_t> words;
   if (clockwise == 180) {
     // (W-1-x, H-1-y): each row turned end to end into the row mirrored.
     for (std::int32_t y = 0; y < page.height; ++y) {
       const std::uint8_t* in =
           page.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
-      ReverseRow(in, page.width, rowOf(turned, page.height - 1 - y));
+      ReverseRow(in, page.width, rowOf(turned, page.height - 1 - y), turned.pitch, words);
     }
   } else if (clockwise == 90) {
     Transpose(page, true, turned);  // (y, W-1-x)
@@ -116,8 +144,8 @@ BilevelImage TurnPage(const BilevelImage& page, std::int32_t clockwise) {
     for (std::int32_t y = 0; y < turned.height; ++y) {
       std::uint8_t* out = rowOf(turned, y);
       std::copy(out, out + turned.pitch, row.begin());
-      std::fill(out, out + turned.pitch, std::uint8_t{0});
-      ReverseRow(row.data(), turned.width, out);
+      std::fill(out, out + turned.pitch, std::uint8_t{0});  // ReverseRow leaves white words
+      ReverseRow(row.data(), turned.width, out, turned.pitch, words);
     }
   }
   return turned;
