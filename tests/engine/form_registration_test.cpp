@@ -92,6 +92,48 @@ std::optional<PointRegistration> PlainRegistration(const std::vector<PlanePoint>
   return Polish(*best, form, found, limits);
 }
 
+// Each form point's partner is the nearest found point within the
+// tolerance, the lower index on a tie, as a look at every found point finds
+// it: found points on cell edges, stacked on one another and far apart.
+TEST(ScorePlacement, PartnersAreTheNearestFoundPoints) {
+  std::mt19937 random(97);
+  std::uniform_real_distribution<double> coordinate(-50, 1500), unit(-1, 1);
+  for (int round = 0; round < 40; ++round) {
+    RegistrationLimits limits;
+    limits.tolerance = 4 + 10 * (unit(random) + 1);
+    std::vector<PlanePoint> found, form;
+    for (int i = 0; i < 60; ++i) {
+      PlanePoint p{coordinate(random), coordinate(random)};
+      // On the edge of a grid cell (twice the tolerance) from the lowest place.
+      if (i % 5 == 0) p.x = std::round(p.x / (2 * limits.tolerance)) * 2 * limits.tolerance;
+      if (i % 7 == 0 && !found.empty()) p = found.back();
+      found.push_back(p);
+    }
+    for (int i = 0; i < 80; ++i) {
+      const PlanePoint near = found[static_cast<std::size_t>(i) % found.size()];
+      form.push_back(i % 3 == 0 ? PlanePoint{coordinate(random) * 3, coordinate(random) * 3}
+                                : PlanePoint{near.x + limits.tolerance * unit(random),
+                                             near.y + limits.tolerance * unit(random)});
+    }
+    const PointRegistration scored = ScorePlacement({}, form, found, limits);
+    std::int32_t inliers = 0;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      std::int32_t nearest = -1;
+      double best = limits.tolerance * limits.tolerance;
+      for (std::size_t k = 0; k < found.size(); ++k) {
+        const double dx = form[i].x - found[k].x, dy = form[i].y - found[k].y;
+        if (dx * dx + dy * dy < best || (nearest < 0 && dx * dx + dy * dy <= best)) {
+          best = dx * dx + dy * dy;
+          nearest = static_cast<std::int32_t>(k);
+        }
+      }
+      ASSERT_EQ(scored.partner[i], nearest) << "round " << round << ", point " << i;
+      inliers += nearest >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(scored.inliers, inliers);
+  }
+}
+
 class RandomPlacement : public ::testing::TestWithParam<int> {};
 
 // A form of nine points, a page with seven of them placed by a random turn,

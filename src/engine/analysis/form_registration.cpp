@@ -18,7 +18,8 @@ double Distance(PlanePoint p, PlanePoint q) {
 // The found points bucketed in square cells, for nearest-point queries.
 class FoundGrid {
  public:
-  FoundGrid(const std::vector<PlanePoint>& points, double cell) : points_(points), cell_(cell) {
+  FoundGrid(const std::vector<PlanePoint>& points, double cell)
+      : points_(points), perCell_(1.0 / cell) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const PlanePoint p = points[i];
@@ -33,8 +34,9 @@ class FoundGrid {
     }
     x0_ = x0;
     y0_ = y0;
-    columns_ = static_cast<std::int32_t>((x1 - x0) / cell_) + 1;
-    rows_ = static_cast<std::int32_t>((y1 - y0) / cell_) + 1;
+    // The points' own cells, worked out as CellX and CellY do.
+    columns_ = static_cast<std::int32_t>((x1 - x0) * perCell_) + 1;
+    rows_ = static_cast<std::int32_t>((y1 - y0) * perCell_) + 1;
     start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
     for (const PlanePoint p : points) ++start_[Cell(CellX(p.x), CellY(p.y)) + 1];
     for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
@@ -81,13 +83,16 @@ class FoundGrid {
   }
 
  private:
-  std::int32_t CellX(double x) const {
-    const double c = std::floor((x - x0_) / cell_);
-    return static_cast<std::int32_t>(std::clamp(c, -1.0, static_cast<double>(columns_)));
-  }
-  std::int32_t CellY(double y) const {
-    const double c = std::floor((y - y0_) / cell_);
-    return static_cast<std::int32_t>(std::clamp(c, -1.0, static_cast<double>(rows_)));
+  std::int32_t CellX(double x) const { return CellOf((x - x0_) * perCell_, columns_); }
+  std::int32_t CellY(double y) const { return CellOf((y - y0_) * perCell_, rows_); }
+  // The cell of a place `cells` cells from the origin, -1 .. count. Any
+  // rounding serves that rises with the place: a point within reach of a
+  // query then lies in a cell the query visits. Without a rounding
+  // instruction in the baseline target std::floor is a library call.
+  static std::int32_t CellOf(double cells, std::int32_t count) {
+    const double c = std::clamp(cells, -1.0, static_cast<double>(count));
+    const auto whole = static_cast<std::int32_t>(c);
+    return whole > c ? whole - 1 : whole;
   }
   std::size_t Cell(std::int32_t cx, std::int32_t cy) const {
     return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
@@ -95,7 +100,7 @@ class FoundGrid {
   }
 
   const std::vector<PlanePoint>& points_;
-  double cell_;
+  double perCell_;  // cells per pixel
   double x0_ = 0, y0_ = 0;
   std::int32_t columns_ = 1, rows_ = 1;
   std::vector<std::int32_t> start_;
