@@ -284,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         // paper on three sides.
         OnceMisreadCase{"labels a column before the bubbles, tilted", 150, 3, 78, -11, 0.964, 0.951,
                         0, 11031, false, 2.88},
+        // All but two of its circles still placed a column off: the search
+        // once stopped there, taking nearly every circle for every one.
+        OnceMisreadCase{"50 bubbles, all but two circles placed a column off", 300, 3, 235, -97, 1,
+                        1, 0.002, 134},
         // Read right but marked as not fitting: at twice the profiles'
         // resolution a filled bubble's rim reached into the band outside it.
         OnceMisreadCase{"600 dpi against 300 dpi profiles", 600, 2, 100, -50, 1, 1, 0, 3, false, 0,

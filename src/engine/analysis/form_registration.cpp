@@ -381,8 +381,10 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
     PointRegistration scored = Score(t, form, grid, tolerance, needed);
     if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
       bestInliers = std::max(bestInliers, scored.inliers);
+      // Only more points placed count as progress: the same points placed
+      // a little closer is what the polish below does anyway.
+      if (!slot || scored.inliers > slot->inliers) improved = true;
       slot = std::move(scored);
-      improved = true;
     }
   };
   // Third points are looked for in windows wider than the grid's cells.
@@ -396,10 +398,11 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   const auto foundSize = static_cast<std::int32_t>(found.size());
   for (const Triple& triple : triples) {
     // Once most bubbles are placed and four more triples found nothing
-    // better, the rest will not either; once nearly all are, or nearly all
-    // circles found (filled bubbles are none), one more.
+    // better, the rest will not either; once nearly all are, or every circle
+    // found is (filled bubbles are none), one more. Nearly every circle is
+    // not enough: a small form placed a column off can keep all but two.
     if (stale >= 4 && 10 * bestInliers >= 6 * formSize) break;
-    if (stale >= 1 && 10 * bestInliers >= 9 * std::min(formSize, foundSize)) break;
+    if (stale >= 1 && (10 * bestInliers >= 9 * formSize || bestInliers >= foundSize)) break;
     // Half the anchors, spread down the form, lie on no found circle in any
     // placement worth having: the form is not on this page.
     if (tried++ >= 6 && bestInliers < limits.minInliers) break;
