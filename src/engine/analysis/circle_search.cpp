@@ -21,6 +21,9 @@ namespace {
 // and top ones (x = 25 .. W-25, y = 25 .. H-25).
 constexpr std::int32_t kMargin = 25;
 constexpr std::int32_t kEnoughHits = 100;
+// Of the first eight sample points, as many on ink as beside a bar: fewer
+// mostly fail the sweep early.
+constexpr std::int32_t kOneSided = 4;
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
 // Within the margin, every sample point of a radius up to 25 lies on the page,
@@ -237,6 +240,13 @@ struct FirstStages {
     for (const std::uint64_t p : points) hits += static_cast<std::int32_t>(p >> (63 - lane) & 1);
     return hits;
   }
+  // Whether two opposite points are both on ink: never so beside a bar or
+  // a block of print, whose ink lies on one side of the centre.
+  bool OppositeHit(int lane) const {
+    const std::uint64_t both = (points[0] & points[2]) | (points[1] & points[3]) |
+                               (points[4] & points[6]) | (points[5] & points[7]);
+    return (both >> (63 - lane) & 1) != 0;
+  }
 };
 
 // Per word, the columns that may hold a centre.
@@ -419,7 +429,9 @@ class Search {
       CentreCache cache;
       for (std::size_t i = 0; i < radii_.size(); ++i) {
         if ((third[i] & (kTopBit >> lane)) == 0) continue;
-        TryCentre(radii_[i], k * 64 + lane, y, word_[i].HitsOf(lane), 2, &cache);
+        const std::int32_t hits = word_[i].HitsOf(lane);
+        TryCentre(radii_[i], k * 64 + lane, y, hits, 2, &cache,
+                  hits < kOneSided || word_[i].OppositeHit(lane));
       }
     });
   }
@@ -439,17 +451,26 @@ class Search {
     std::optional<RingProfile::Square> square;
   };
 
+  // ringLike: the centre's first points lie round it, not to one side.
   void TryCentre(const SearchRadius& radius, std::int32_t x, std::int32_t y, std::int32_t hits,
-                 std::size_t fromStage, CentreCache* cache) {
+                 std::size_t fromStage, CentreCache* cache, bool ringLike = true) {
+    const std::int32_t r = radius.samples.radius();
+    const auto fits = [&] {
+      if (cache != nullptr && !cache->tried) {
+        cache->square = profile_.SquareAround(grid_, x, y);
+        cache->tried = true;
+      }
+      return profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->square : std::nullopt);
+    };
+    // Both tests must pass, and which goes first only changes the cost. The
+    // sweep rules out most centres for little, but passes those beside a bar
+    // or a block of print (half a circle on ink), which the ring profile
+    // rules out for less.
+    if (!ringLike && !fits()) return;
     hits = Sweep(grid_.ink, radius, x, y, hits, fromStage,
                  cache != nullptr ? &cache->window : nullptr, reach_);
     if (hits < kEnoughHits) return;
-    const std::int32_t r = radius.samples.radius();
-    if (cache != nullptr && !cache->tried) {
-      cache->square = profile_.SquareAround(grid_, x, y);
-      cache->tried = true;
-    }
-    if (!profile_.Fits(grid_, x, y, r, cache != nullptr ? cache->square : std::nullopt)) return;
+    if (ringLike && !fits()) return;
     found_.push_back({x, y, r, hits, true});
   }
 
