@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace markwise {
+
+// Rows are read and written eight bytes at a time, first byte lowest.
+static_assert(std::endian::native == std::endian::little);
 
 AffineTransform TurnOfGrid(std::int32_t width, std::int32_t height, std::int32_t clockwise) {
   const double w = width - 1, h = height - 1;
@@ -95,22 +99,40 @@ void Transpose(const BilevelImage& page, bool fromTop, BilevelImage& out) {
   for (std::int32_t y0 = 0; y0 < page.height; y0 += 8) {
     const std::int32_t rows = std::min(8, page.height - y0);
     const std::uint8_t* strip = page.bits.data() + static_cast<std::size_t>(y0) * pitch;
-    for (std::int32_t b = 0; b < bytes; ++b) {
-      std::uint64_t block = 0;
+    for (std::int32_t b0 = 0; b0 < bytes; b0 += 8) {
+      // Eight bytes of each of the strip's rows, first byte lowest; a white
+      // stretch of 8 x 64 pixels is passed over whole.
+      std::array<std::uint64_t, 8> words{};
+      std::uint64_t any = 0;
+      const auto count = static_cast<std::size_t>(std::min(8, bytes - b0));
       for (std::int32_t k = 0; k < rows; ++k) {
-        block |=
-            std::uint64_t{strip[static_cast<std::size_t>(k) * pitch + static_cast<std::size_t>(b)]}
-            << (56 - 8 * k);
+        const std::uint8_t* from =
+            strip + static_cast<std::size_t>(k) * pitch + static_cast<std::size_t>(b0);
+        std::uint64_t& word = words[static_cast<std::size_t>(k)];
+        if (count == 8) {
+          std::memcpy(&word, from, 8);
+        } else {
+          std::memcpy(&word, from, count);
+        }
+        any |= word;
       }
-      if (block == 0) continue;
-      block = TransposeBlock(block);
-      for (std::int32_t j = 0; j < 8 && 8 * b + j < page.width; ++j) {
-        const auto column = static_cast<std::uint8_t>(block >> (56 - 8 * j));
-        if (column == 0) continue;
-        const std::int32_t x = 8 * b + j;
-        const std::int32_t row = fromTop ? page.width - 1 - x : x;
-        out.bits[static_cast<std::size_t>(row) * static_cast<std::size_t>(out.pitch) +
-                 static_cast<std::size_t>(y0 / 8)] = column;
+      if (any == 0) continue;
+      for (std::int32_t b = b0; b < b0 + static_cast<std::int32_t>(count); ++b) {
+        std::uint64_t block = 0;
+        for (std::int32_t k = 0; k < rows; ++k) {
+          const std::uint64_t byte = words[static_cast<std::size_t>(k)] >> (8 * (b - b0)) & 0xFFu;
+          block |= byte << (56 - 8 * k);
+        }
+        if (block == 0) continue;
+        block = TransposeBlock(block);
+        for (std::int32_t j = 0; j < 8 && 8 * b + j < page.width; ++j) {
+          const auto column = static_cast<std::uint8_t>(block >> (56 - 8 * j));
+          if (column == 0) continue;
+          const std::int32_t x = 8 * b + j;
+          const std::int32_t row = fromTop ? page.width - 1 - x : x;
+          out.bits[static_cast<std::size_t>(row) * static_cast<std::size_t>(out.pitch) +
+                   static_cast<std::size_t>(y0 / 8)] = column;
+        }
       }
     }
   }
