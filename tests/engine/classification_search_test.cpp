@@ -1,10 +1,12 @@
-// The classification stops searching a form once it can no longer win. Its
+// The classification stops searching a form once it can no longer win, and,
+// where only asked whether it classifies the page, once none can. Its
 // outcome is held to a plain search of every sample of every form on many
 // generated pages: shifted within and beyond the search window, filled,
 // noisy, and read against forms that share part of their places.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,7 @@ bool PartOf(const ProfileMatch& part, const ProfileMatch& full, const Profile& p
 TEST(ClassificationSearchTest, DecidesAsASearchOfEverySampleWould) {
   ProfileSet forms = Forms();
   fg::SeededRandom random(20261213);
-  int stoppedEarly = 0, lowOnes = 0;
+  int stoppedEarly = 0, lowOnes = 0, classified = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // The forms in a new order each time, now and then one of them resting.
@@ -114,6 +116,18 @@ TEST(ClassificationSearchTest, DecidesAsASearchOfEverySampleWould) {
 
     std::vector<ProfileMatch> matches;
     const Classification result = ClassifyPage(page, "p.tif", set, matches);
+    // The search that gives up once it cannot classify decides the same.
+    std::vector<ProfileMatch> quickMatches;
+    const std::optional<Classification> quick = ClassifyPageIfAny(page, "p.tif", set, quickMatches);
+    ASSERT_EQ(quick.has_value(), result.winner >= 0) << result.verdict;
+    if (quick) {
+      ++classified;
+      EXPECT_EQ(quick->winner, result.winner);
+      EXPECT_EQ(quick->verdict, result.verdict);
+      const auto winner = static_cast<std::size_t>(result.winner);
+      EXPECT_TRUE(SameMatch(quickMatches[winner], matches[winner]));
+      EXPECT_EQ(quickMatches[winner].confidence, matches[winner].confidence);
+    }
     const std::vector<ProfileMatch> full = SearchEverySample(page, set);
     std::vector<std::int16_t> scores;
     for (const ProfileMatch& match : full) scores.push_back(MatchScore(match));
@@ -147,6 +161,7 @@ TEST(ClassificationSearchTest, DecidesAsASearchOfEverySampleWould) {
   // The cases the comparison is about occurred.
   EXPECT_GT(stoppedEarly, 100);
   EXPECT_GT(lowOnes, 3);
+  EXPECT_GT(classified, 30);
 }
 
 }  // namespace

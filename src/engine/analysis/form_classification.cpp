@@ -42,17 +42,27 @@ std::int16_t ReachableScore(const ProfileMatch& match, std::size_t samples) {
   return RoundToInt16((match.matchedCount + left) / static_cast<double>(samples) * 100.0);
 }
 
-// Searches the samples of one profile from the `from`-th on, until the score
-// it can still reach falls below `best`, a score another profile has in
-// full. A profile stopped so can neither win nor tie, and its score so far is
-// no higher than the one it could reach; the samples it found keep their
-// shifts. Returns the profile's score when it was searched in full.
+// How far the search of the samples goes.
+struct SearchLimits {
+  // A profile stops once the score it can still reach falls below this,
+  // a score another profile has in full.
+  std::int16_t best = 0;
+  // With this, it also stops once it can reach no score above 50: the
+  // search is then only asked whether it classifies the page.
+  bool giveUp = false;
+};
+
+// Searches the samples of one profile from the `from`-th on, within the
+// limits. A profile stopped below `best` can neither win nor tie, and its
+// score so far is no higher than the one it could reach; the samples it found
+// keep their shifts. Returns the profile's score when it was searched in full.
 std::optional<std::int16_t> SearchRest(const BilevelImage& page, const Profile& profile,
                                        const std::vector<std::int32_t>& samples, std::size_t from,
-                                       std::int16_t best, BubbleSearch& search,
+                                       const SearchLimits& limits, BubbleSearch& search,
                                        ProfileMatch& match) {
   for (std::size_t k = from; k < samples.size(); ++k) {
-    if (ReachableScore(match, samples.size()) < best) return std::nullopt;
+    const std::int16_t reachable = ReachableScore(match, samples.size());
+    if (reachable < limits.best || (limits.giveUp && reachable <= 50)) return std::nullopt;
     SearchSample(page, profile, samples[k], search, match);
   }
   return MatchScore(match);
@@ -62,9 +72,10 @@ std::optional<std::int16_t> SearchRest(const BilevelImage& page, const Profile& 
 // Missing a wrong form's circle costs a search of the whole window, and a page
 // is of one form at most: each profile's first sample is looked for, the
 // profiles whose first was found are searched in full, and the others only
-// while they can still reach the best full score.
+// while they can still reach the best full score. With `giveUp`, profiles
+// stop once they cannot classify the page.
 bool SearchProfiles(const BilevelImage& page, const ProfileSet& profiles,
-                    std::vector<ProfileMatch>& matches) {
+                    std::vector<ProfileMatch>& matches, bool giveUp) {
   BubbleSearch search(page);
   std::vector<std::vector<std::int32_t>> samples(profiles.profiles.size());
   std::vector<std::size_t> firstFound, firstMissed;
@@ -76,12 +87,12 @@ bool SearchProfiles(const BilevelImage& page, const ProfileSet& profiles,
     const bool found = SearchSample(page, profile, samples[p].front(), search, matches[p]);
     (found ? firstFound : firstMissed).push_back(p);
   }
-  std::int16_t best = 0;
+  SearchLimits limits{0, giveUp};
   for (const std::vector<std::size_t>* group : {&firstFound, &firstMissed}) {
     for (const std::size_t p : *group) {
       const std::optional<std::int16_t> score =
-          SearchRest(page, profiles.profiles[p], samples[p], 1, best, search, matches[p]);
-      if (score) best = std::max(best, *score);
+          SearchRest(page, profiles.profiles[p], samples[p], 1, limits, search, matches[p]);
+      if (score) limits.best = std::max(limits.best, *score);
     }
   }
   return std::any_of(matches.begin(), matches.end(),
@@ -183,8 +194,12 @@ std::string ConfidenceText(std::int16_t confidence) {
   return std::to_string(confidence) + point + "00";
 }
 
-Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
-                            const ProfileSet& profiles, std::vector<ProfileMatch>& matches) {
+namespace {
+
+// ClassifyPage, the search giving up as SearchProfiles says.
+Classification Classify(const BilevelImage& page, std::string_view pageName,
+                        const ProfileSet& profiles, std::vector<ProfileMatch>& matches,
+                        bool giveUp) {
   matches.assign(profiles.profiles.size(), ProfileMatch{});
   for (std::size_t p = 0; p < profiles.profiles.size(); ++p) {
     const auto size =
@@ -198,7 +213,7 @@ Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
                     " % of the page is ink, no form is that dark"};
   }
 
-  const bool anyFound = SearchProfiles(page, profiles, matches);
+  const bool anyFound = SearchProfiles(page, profiles, matches, giveUp);
 
   if (!anyFound) {
     return {-1, image + "unclassified"};
@@ -216,6 +231,21 @@ Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
             image + "classified as [" + name + "] with confidence [" + confidence + "] "};
   }
   return {-1, image + "unclassified as [" + name + "] with LOW confidence [" + confidence + "] "};
+}
+
+}  // namespace
+
+Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
+                            const ProfileSet& profiles, std::vector<ProfileMatch>& matches) {
+  return Classify(page, pageName, profiles, matches, false);
+}
+
+std::optional<Classification> ClassifyPageIfAny(const BilevelImage& page, std::string_view pageName,
+                                                const ProfileSet& profiles,
+                                                std::vector<ProfileMatch>& matches) {
+  Classification classification = Classify(page, pageName, profiles, matches, true);
+  if (classification.winner < 0) return std::nullopt;
+  return classification;
 }
 
 }  // namespace markwise

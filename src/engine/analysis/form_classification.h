@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,5 +60,14 @@ struct Classification {
 // page unclassified with "tie between [a] and [b]".
 Classification ClassifyPage(const BilevelImage& page, std::string_view pageName,
                             const ProfileSet& profiles, std::vector<ProfileMatch>& matches);
+
+// The same for a caller with another way to read a page this search cannot
+// classify: the search gives up once no profile can score above 50, which
+// on a page far from the profiles' places saves about half of it. A page it
+// classifies gets what ClassifyPage gives; otherwise nothing, and
+// ClassifyPage tells why. `matches` of profiles given up on are partial.
+std::optional<Classification> ClassifyPageIfAny(const BilevelImage& page, std::string_view pageName,
+                                                const ProfileSet& profiles,
+                                                std::vector<ProfileMatch>& matches);
 
 }  // namespace markwise

@@ -58,15 +58,21 @@ std::optional<PageReading> Register(const BilevelImage& page, std::string_view p
 PageReading ReadPage(const BilevelImage& page, std::string_view pageName,
                      const ProfileSet& profiles, const ReadOptions& options) {
   PageReading reading;
-  reading.classification = ClassifyPage(page, pageName, profiles, reading.matches);
-  if (reading.Classified()) {
+  std::optional<Classification> plain =
+      ClassifyPageIfAny(page, pageName, profiles, reading.matches);
+  if (plain) {
+    reading.classification = std::move(*plain);
     ReadWinner(page, profiles, options, reading);
     if (!reading.FitFailed()) return reading;
   }
   // The form is looked for across the whole page when the search around the
   // profile's places found none or placed it so that its bubbles do not fit;
-  // a page that cannot be placed better keeps its plain reading.
+  // a page that cannot be placed better keeps its plain reading, and one the
+  // search did not classify is told why in full.
   std::optional<PageReading> registered = Register(page, pageName, profiles, options);
+  if (!reading.Classified() && !registered) {
+    reading.classification = ClassifyPage(page, pageName, profiles, reading.matches);
+  }
   if (registered && RegisteredFitsBetter(*registered, reading)) reading = std::move(*registered);
   if (reading.FitFailed()) {
     const auto winner = static_cast<std::size_t>(reading.classification.winner);
