@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace markwise {
 namespace {
 
@@ -19,6 +21,17 @@ TEST(RoundingTest, ValuesBeyondTheRangeSaturate) {
   EXPECT_EQ(RoundToInt16(1e9), 32767);
   EXPECT_EQ(RoundToInt16(-1e9), -32768);
   EXPECT_EQ(RoundToInt32(1e12), 2147483647);
+}
+
+// As std::floor everywhere, below zero and on whole numbers too.
+TEST(RoundingTest, FloorMatchesTheLibrary) {
+  for (double v = -40.0; v <= 40.0; v += 0.125) {
+    ASSERT_EQ(FloorToInt32(v), static_cast<std::int32_t>(std::floor(v))) << v;
+  }
+  EXPECT_EQ(FloorToInt32(-0.0), 0);
+  EXPECT_EQ(FloorToInt32(-1e-12), -1);
+  EXPECT_EQ(FloorToInt32(1e15), 1000000000);
+  EXPECT_EQ(FloorToInt32(-1e15), -1000000000);
 }
 
 TEST(MaxMinTest, TiesReturnTheFirst) {

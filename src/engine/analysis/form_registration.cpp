@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/analysis/numeric.h"
+
 namespace markwise {
 
 namespace {
@@ -87,12 +89,9 @@ class FoundGrid {
   std::int32_t CellY(double y) const { return CellOf((y - y0_) * perCell_, rows_); }
   // The cell of a place `cells` cells from the origin, -1 .. count. Any
   // rounding serves that rises with the place: a point within reach of a
-  // query then lies in a cell the query visits. Without a rounding
-  // instruction in the baseline target std::floor is a library call.
+  // query then lies in a cell the query visits.
   static std::int32_t CellOf(double cells, std::int32_t count) {
-    const double c = std::clamp(cells, -1.0, static_cast<double>(count));
-    const auto whole = static_cast<std::int32_t>(c);
-    return whole > c ? whole - 1 : whole;
+    return FloorToInt32(std::clamp(cells, -1.0, static_cast<double>(count)));
   }
   std::size_t Cell(std::int32_t cx, std::int32_t cy) const {
     return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +

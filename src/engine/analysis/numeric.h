@@ -18,6 +18,14 @@ std::int32_t RoundToInt32(double value);
 
 // The greatest and the least whole number whose square is at most, or at
 // least, n (n >= 0): exact where a double's square root may be a unit off.
+// floor(value) as an integer, with no library call: the baseline x86-64
+// target has no rounding instruction. Values beyond +-1e9 are held there.
+inline std::int32_t FloorToInt32(double value) {
+  const double held = value < -1e9 ? -1e9 : (value > 1e9 ? 1e9 : value);
+  const auto whole = static_cast<std::int32_t>(held);
+  return whole > held ? whole - 1 : whole;
+}
+
 inline std::int64_t FloorSqrt(std::int64_t n) {
   auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
   while (s > 0 && s * s > n) --s;

@@ -89,19 +89,23 @@ bool RingNear(const BilevelImage& page, std::int32_t x, std::int32_t y, std::int
 
 // Bubbles the placement puts on a found circle, on a printed ring the
 // search missed or on a filled disc, which the circle search passes over.
+// Once it is plain that no more than `toBeat` are, the count stops there.
 std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoint>& form,
-                           std::int16_t formRadius, const PointRegistration& registration) {
+                           std::int16_t formRadius, const PointRegistration& registration,
+                           std::int32_t toBeat = -1) {
   const AffineTransform& t = registration.transform;
   const std::int32_t r = RoundToInt32(formRadius * std::sqrt(std::abs(t.Determinant())));
   const std::int32_t disc = r - 2;
   // Pixels of a whole disc of that radius, as DiscCount measures it.
   const double whole = 3.14159265358979 * (disc + 0.5) * (disc + 0.5);
   std::int32_t placed = 0;
+  for (const std::int32_t partner : registration.partner) placed += partner >= 0 ? 1 : 0;
+  auto unsure = static_cast<std::int32_t>(form.size()) - placed;
   for (std::size_t i = 0; i < form.size(); ++i) {
-    if (registration.partner[i] >= 0) {
-      ++placed;
-      continue;
-    }
+    if (registration.partner[i] >= 0) continue;
+    // Looking at the bubbles on no circle costs most.
+    if (placed + unsure <= toBeat) break;
+    --unsure;
     const PlanePoint at = t.Apply(form[i]);
     const std::int32_t x = RoundToInt32(at.x), y = RoundToInt32(at.y);
     if (x < 0 || y < 0 || x >= page.width || y >= page.height) continue;
@@ -128,10 +132,7 @@ LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form
   // The page place of a form offset, rounded the plain way: a tally, not a
   // measurement any result carries.
   const auto inkAt = [&](PlanePoint at) {
-    return page.InkOrWhite(static_cast<std::int32_t>(std::floor(at.x + 0.5)),
-                           static_cast<std::int32_t>(std::floor(at.y + 0.5)))
-               ? 1
-               : 0;
+    return page.InkOrWhite(FloorToInt32(at.x + 0.5), FloorToInt32(at.y + 0.5)) ? 1 : 0;
   };
   LabelInk ink;
   for (const PlanePoint p : form) {
@@ -173,7 +174,7 @@ PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<P
       for (const double sign : {1.0, -1.0}) {
         const AffineTransform along{1, 0, sign * step.x, 0, 1, sign * step.y};
         PointRegistration next = ScorePlacement(start.transform.After(along), form, found, limits);
-        const std::int32_t count = PlacedBubbles(page, form, formRadius, next);
+        const std::int32_t count = PlacedBubbles(page, form, formRadius, next, placed);
         if (count <= placed) continue;
         placed = count;
         start = std::move(next);
