@@ -43,7 +43,9 @@ void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
   const std::int32_t count = (bytes + 7) / 8;
   // The row as words, pixel 64c in the top bit of word c + 1, with a white
   // word either side; pixels past the width white.
-  words.assign(static_cast<std::size_t>(count) + 2, 0);
+  words.resize(static_cast<std::size_t>(count) + 2);
+  words.front() = 0;
+  words.back() = 0;
   for (std::int32_t c = 0; c < count; ++c) {
     std::uint64_t word = 0;
     if (8 * c + 8 <= bytes) {
@@ -56,25 +58,21 @@ void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
     }
     words[static_cast<std::size_t>(c) + 1] = word;
   }
-  if (width % 64 != 0)
-    words[static_cast<std::size_t>(count)] &= ~std::uint64_t{0} << (64 - width % 64);
+  const auto spare = static_cast<unsigned>(width % 64);
+  if (spare != 0) words[static_cast<std::size_t>(count)] &= ~std::uint64_t{0} << (64 - spare);
   // Output pixels 64m .. 64m+63 are input pixels width-1-64m down to
-  // width-64-64m.
+  // width-64-64m: from the white word on, bits `spare` into word
+  // count-m-1 (or the start of word count-m when the width is whole words).
+  const std::uint64_t* last = words.data() + (spare != 0 ? count - 1 : count);
   for (std::int32_t m = 0; m < count; ++m) {
-    const std::int32_t from = width - 64 - 64 * m + 64;  // counted from the white word
-    const auto word = static_cast<std::size_t>(from >> 6);
-    const auto shift = static_cast<unsigned>(from & 63);
-    std::uint64_t bits = words[word] << shift;
-    if (shift != 0) bits |= words[word + 1] >> (64 - shift);
+    const std::uint64_t* word = last - m;
+    std::uint64_t bits = word[0] << spare;
+    if (spare != 0) bits |= word[1] >> (64 - spare);
     if (bits == 0) continue;
     // Reversed as a whole, then stored first byte first: only the bits of
     // each byte turn. Rows are whole 32-bit words, so the last may be half.
     const std::uint64_t reversed = ReversedBytes(bits);
-    if (8 * m + 8 <= outPitch) {
-      std::memcpy(out + 8 * m, &reversed, 8);
-    } else {
-      std::memcpy(out + 8 * m, &reversed, 4);
-    }
+    std::memcpy(out + 8 * m, &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
   }
 }
 
