@@ -237,9 +237,17 @@ std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t cou
   return triples;
 }
 
-// Degrees of a direction modulo a quarter turn, 0 up to 90.
+// Degrees of a direction modulo a quarter turn, 0 up to 90: the vector
+// turned back by quarter turns into the first quadrant. It only chooses the
+// pairs looked at, within a margin; the test of each pair is exact.
 double QuarterPhase(double vx, double vy) {
-  const double phase = std::fmod(std::atan2(vy, vx) * 180.0 / kPi + 360.0, 90.0);
+  if (vx == 0 && vy == 0) return 0;
+  for (int turns = 0; turns < 4 && !(vx > 0 && vy >= 0); ++turns) {
+    const double x = vx;
+    vx = vy;
+    vy = -x;
+  }
+  const double phase = std::atan2(vy, vx) * 180.0 / kPi;
   return phase >= 90.0 ? 0.0 : phase;
 }
 
