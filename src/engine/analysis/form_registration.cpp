@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/point_grid.h"
 
 namespace markwise {
 
@@ -17,99 +18,10 @@ double Distance(PlanePoint p, PlanePoint q) {
   return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
 }
 
-// The found points bucketed in square cells, for nearest-point queries.
-class FoundGrid {
- public:
-  FoundGrid(const std::vector<PlanePoint>& points, double cell)
-      : points_(points), perCell_(1.0 / cell) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const PlanePoint p = points[i];
-      if (i == 0) {
-        x0 = x1 = p.x;
-        y0 = y1 = p.y;
-      }
-      x0 = std::min(x0, p.x);
-      y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x);
-      y1 = std::max(y1, p.y);
-    }
-    x0_ = x0;
-    y0_ = y0;
-    // The points' own cells, worked out as CellX and CellY do.
-    columns_ = static_cast<std::int32_t>((x1 - x0) * perCell_) + 1;
-    rows_ = static_cast<std::int32_t>((y1 - y0) * perCell_) + 1;
-    start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
-    for (const PlanePoint p : points) ++start_[Cell(CellX(p.x), CellY(p.y)) + 1];
-    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-    order_.resize(points.size());
-    std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const std::size_t c = Cell(CellX(points[i].x), CellY(points[i].y));
-      order_[static_cast<std::size_t>(next[c]++)] = static_cast<std::int32_t>(i);
-    }
-  }
-
-  // Calls visit(index) for every point within `reach` of p (and a few more).
-  template <typename Visit>
-  void Near(PlanePoint p, double reach, Visit visit) const {
-    if (points_.empty()) return;
-    const std::int32_t cx0 = std::max(0, CellX(p.x - reach));
-    const std::int32_t cx1 = std::min(columns_ - 1, CellX(p.x + reach));
-    const std::int32_t cy0 = std::max(0, CellY(p.y - reach));
-    const std::int32_t cy1 = std::min(rows_ - 1, CellY(p.y + reach));
-    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-      for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
-        const std::size_t c = Cell(cx, cy);
-        for (std::int32_t k = start_[c]; k < start_[c + 1]; ++k) {
-          visit(order_[static_cast<std::size_t>(k)]);
-        }
-      }
-    }
-  }
-
-  // The nearest point within `reach`, or -1; the lower index on a tie.
-  std::int32_t Nearest(PlanePoint p, double reach, double& distance) const {
-    std::int32_t best = -1;
-    double best2 = reach * reach;
-    Near(p, reach, [&](std::int32_t i) {
-      const PlanePoint q = points_[static_cast<std::size_t>(i)];
-      const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-      if (d2 <= best2 && (best < 0 || d2 < best2 || i < best)) {
-        best = i;
-        best2 = d2;
-      }
-    });
-    distance = best < 0 ? reach : std::sqrt(best2);
-    return best;
-  }
-
- private:
-  std::int32_t CellX(double x) const { return CellOf((x - x0_) * perCell_, columns_); }
-  std::int32_t CellY(double y) const { return CellOf((y - y0_) * perCell_, rows_); }
-  // The cell of a place `cells` cells from the origin, -1 .. count. Any
-  // rounding serves that rises with the place: a point within reach of a
-  // query then lies in a cell the query visits.
-  static std::int32_t CellOf(double cells, std::int32_t count) {
-    return FloorToInt32(std::clamp(cells, -1.0, static_cast<double>(count)));
-  }
-  std::size_t Cell(std::int32_t cx, std::int32_t cy) const {
-    return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(cx);
-  }
-
-  const std::vector<PlanePoint>& points_;
-  double perCell_;  // cells per pixel
-  double x0_ = 0, y0_ = 0;
-  std::int32_t columns_ = 1, rows_ = 1;
-  std::vector<std::int32_t> start_;
-  std::vector<std::int32_t> order_;
-};
-
 // Stops early, with inliers -1, once fewer than `needed` matches are left
 // within reach: most hypotheses are wrong and show it after a few points.
 PointRegistration Score(const AffineTransform& transform, const std::vector<PlanePoint>& form,
-                        const FoundGrid& grid, double tolerance, std::int32_t needed = 0) {
+                        const PointGrid& grid, double tolerance, std::int32_t needed = 0) {
   PointRegistration result;
   result.transform = transform;
   result.partner.assign(form.size(), -1);
@@ -145,7 +57,7 @@ std::vector<std::size_t> SpreadSample(std::size_t count) {
 // the full score. Most placements tried are wrong and place almost none; a
 // placement that holds its share everywhere but in the sample is no form.
 bool SampleCanReach(const AffineTransform& transform, const std::vector<PlanePoint>& form,
-                    const std::vector<std::size_t>& sample, const FoundGrid& grid, double tolerance,
+                    const std::vector<std::size_t>& sample, const PointGrid& grid, double tolerance,
                     std::int32_t needed) {
   if (sample.empty()) return true;
   std::int64_t hits = 0;
@@ -163,7 +75,7 @@ bool Better(const PointRegistration& a, const PointRegistration& b) {
 }
 
 PointRegistration PolishWith(PointRegistration start, const std::vector<PlanePoint>& form,
-                             const std::vector<PlanePoint>& found, const FoundGrid& grid,
+                             const std::vector<PlanePoint>& found, const PointGrid& grid,
                              const RegistrationLimits& limits) {
   for (int round = 0; round < 2; ++round) {
     std::vector<PlanePoint> from, to;
@@ -342,18 +254,26 @@ bool WithinLimits(const AffineTransform& t, const RegistrationLimits& limits) {
   return std::abs(skew) <= limits.maxSkew;
 }
 
+PointGrid FoundPointGrid(const std::vector<PlanePoint>& found, const RegistrationLimits& limits) {
+  return {found, std::max(1.0, 2 * limits.tolerance)};
+}
+
+PointRegistration ScorePlacement(const AffineTransform& transform,
+                                 const std::vector<PlanePoint>& form, const PointGrid& found,
+                                 const RegistrationLimits& limits) {
+  return Score(transform, form, found, limits.tolerance);
+}
+
 PointRegistration ScorePlacement(const AffineTransform& transform,
                                  const std::vector<PlanePoint>& form,
                                  const std::vector<PlanePoint>& found,
                                  const RegistrationLimits& limits) {
-  const FoundGrid grid(found, std::max(1.0, 2 * limits.tolerance));
-  return Score(transform, form, grid, limits.tolerance);
+  return Score(transform, form, FoundPointGrid(found, limits), limits.tolerance);
 }
 
 PointRegistration Polish(PointRegistration start, const std::vector<PlanePoint>& form,
                          const std::vector<PlanePoint>& found, const RegistrationLimits& limits) {
-  const FoundGrid grid(found, std::max(1.0, 2 * limits.tolerance));
-  return PolishWith(std::move(start), form, found, grid, limits);
+  return PolishWith(std::move(start), form, found, FoundPointGrid(found, limits), limits);
 }
 
 std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoint>& form,
@@ -361,7 +281,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
                                                      const RegistrationLimits& limits) {
   if (form.size() < 3 || found.size() < 3) return {};
   const double tolerance = limits.tolerance;
-  const FoundGrid grid(found, std::max(1.0, 2 * tolerance));
+  const PointGrid grid = FoundPointGrid(found, limits);
   const double lowScale = limits.expectedScale * limits.minScale;
   const double highScale = limits.expectedScale * limits.maxScale;
   // How far the direction of a form vector may turn beyond the tilt when the
@@ -396,7 +316,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   };
   // Third points are looked for in windows wider than the grid's cells.
   const double widest = 0.5 * (limits.maxAnisotropy * 2 + 0.06) * FormExtent(form);
-  const FoundGrid coarse(found, std::max(2 * tolerance, widest));
+  const PointGrid coarse(found, std::max(2 * tolerance, widest));
   const std::vector<Triple> triples = Triples(form, 12);
   const std::vector<FoundPair> pairs =
       PairsApart(found, triples, form, lowScale, highScale, tolerance);

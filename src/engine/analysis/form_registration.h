@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/analysis/affine_transform.h"
+#include "engine/analysis/point_grid.h"
 
 namespace markwise {
 
@@ -41,6 +42,13 @@ bool WithinLimits(const AffineTransform& transform, const RegistrationLimits& li
 PointRegistration ScorePlacement(const AffineTransform& transform,
                                  const std::vector<PlanePoint>& form,
                                  const std::vector<PlanePoint>& found,
+                                 const RegistrationLimits& limits);
+
+// The found points in the grid ScorePlacement looks them up in, made once
+// for many placements scored against the same points.
+PointGrid FoundPointGrid(const std::vector<PlanePoint>& found, const RegistrationLimits& limits);
+PointRegistration ScorePlacement(const AffineTransform& transform,
+                                 const std::vector<PlanePoint>& form, const PointGrid& found,
                                  const RegistrationLimits& limits);
 
 // Least squares on the matched pairs, then matched again, twice; the result

@@ -168,12 +168,13 @@ PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<P
                                    const std::vector<PlanePoint>& steps, PointRegistration start,
                                    std::int32_t& placed) {
   placed = PlacedBubbles(page, form, formRadius, start);
+  const PointGrid grid = FoundPointGrid(found, limits);
   for (int moves = 0; moves < 4; ++moves) {
     bool moved = false;
     for (const PlanePoint step : steps) {
       for (const double sign : {1.0, -1.0}) {
         const AffineTransform along{1, 0, sign * step.x, 0, 1, sign * step.y};
-        PointRegistration next = ScorePlacement(start.transform.After(along), form, found, limits);
+        PointRegistration next = ScorePlacement(start.transform.After(along), form, grid, limits);
         const std::int32_t count = PlacedBubbles(page, form, formRadius, next, placed);
         if (count <= placed) continue;
         placed = count;
