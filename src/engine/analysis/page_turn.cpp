@@ -49,7 +49,7 @@ void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
   for (std::int32_t c = 0; c < count; ++c) {
     std::uint64_t word = 0;
     if (8 * c + 8 <= bytes) {
-      std::memcpy(&word, in + 8 * c, 8);
+      std::memcpy(&word, in + 8 * static_cast<std::size_t>(c), 8);
       word = __builtin_bswap64(word);
     } else {
       for (std::int32_t k = 0; 8 * c + k < bytes; ++k) {
@@ -72,7 +72,7 @@ void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
     // Reversed as a whole, then stored first byte first: only the bits of
     // each byte turn. Rows are whole 32-bit words, so the last may be half.
     const std::uint64_t reversed = ReversedBytes(bits);
-    std::memcpy(out + 8 * m, &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
+    std::memcpy(out + 8 * static_cast<std::size_t>(m), &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
   }
 }
 

@@ -37,8 +37,8 @@ std::int32_t ClippedRingCount(const InkGrid& grid, std::int32_t cx, std::int32_t
 RingProfile::RingProfile(std::int32_t largestRadius)
     : reach_(std::min(std::abs(largestRadius), kMaxReach) + 4) {
   if (reach_ > kMaxReach) return;
-  const auto side = static_cast<std::size_t>(2 * reach_ + 1);
-  masks_.assign(static_cast<std::size_t>(reach_ + 1) * side, 0);
+  const std::size_t side = 2 * static_cast<std::size_t>(reach_) + 1;
+  masks_.assign((static_cast<std::size_t>(reach_) + 1) * side, 0);
   constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
   for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
     for (std::int32_t dx = -reach_; dx <= reach_; ++dx) {
@@ -88,7 +88,8 @@ RingProfile::Square RingProfile::Read(const InkGrid& grid, std::int32_t x, std::
   // of a ring within it.
   Square square{};
   for (std::int32_t dy = -reach; dy <= reach; ++dy) {
-    square[static_cast<std::size_t>(dy + reach_)] = grid.ink.Bits64Near(x - reach_, y + dy);
+    const std::int32_t row = dy + reach_;
+    square[static_cast<std::size_t>(row)] = grid.ink.Bits64Near(x - reach_, y + dy);
   }
   return square;
 }

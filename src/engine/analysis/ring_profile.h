@@ -48,7 +48,7 @@ class RingProfile {
   // Ink pixels of the square at rounded distance d, 0 <= d <= the reach read.
   std::int32_t RingInk(const Square& square, std::int32_t d) const {
     // Pixels at rounded distance d lie within d rows of the centre.
-    const auto side = static_cast<std::size_t>(2 * reach_ + 1);
+    const std::size_t side = 2 * static_cast<std::size_t>(reach_) + 1;
     const std::uint64_t* mask = masks_.data() + static_cast<std::size_t>(d) * side;
     std::int32_t ink = 0;
     for (std::int32_t row = reach_ - d; row <= reach_ + d; ++row) {
