@@ -42,6 +42,18 @@ std::array<std::uint8_t, 256> PairTable() {
   return table;
 }
 
+// 64 pixels, the first in the top bit, to 32: each pair ORed into one, the
+// pairs' bits then gathered in halving steps.
+std::uint32_t HalvedWord(std::uint64_t x) {
+  x = (x | (x << 1)) & 0xAAAAAAAAAAAAAAAAull;
+  x = (x | (x << 1)) & 0xCCCCCCCCCCCCCCCCull;
+  x = (x | (x << 2)) & 0xF0F0F0F0F0F0F0F0ull;
+  x = (x | (x << 4)) & 0xFF00FF00FF00FF00ull;
+  x = (x | (x << 8)) & 0xFFFF0000FFFF0000ull;
+  x = (x | (x << 16)) & 0xFFFFFFFF00000000ull;
+  return static_cast<std::uint32_t>(x >> 32);
+}
+
 // The radius most of the profile's bubbles have.
 std::int16_t CommonRadius(const Profile& profile) {
   std::map<std::int16_t, std::int32_t> counts;
@@ -242,17 +254,19 @@ BilevelImage HalvePage(const BilevelImage& page) {
     const std::uint8_t* high = low + static_cast<std::size_t>(page.pitch);
     std::uint8_t* out =
         half.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(half.pitch);
-    for (std::size_t k = 0; k < sourceBytes; ++k) {
-      // Eight white bytes of both rows at a time: most of a page is paper.
-      if (k % 8 == 0 && k + 8 <= sourceBytes) {
-        std::uint64_t lowWord = 0, highWord = 0;
-        std::memcpy(&lowWord, low + k, 8);
-        std::memcpy(&highWord, high + k, 8);
-        if ((lowWord | highWord) == 0) {
-          k += 7;
-          continue;
-        }
-      }
+    std::size_t k = 0;
+    // Eight bytes of both rows at a time, white ones passed over: most of a
+    // page is paper.
+    for (; k + 8 <= sourceBytes; k += 8) {
+      std::uint64_t lowWord = 0, highWord = 0;
+      std::memcpy(&lowWord, low + k, 8);
+      std::memcpy(&highWord, high + k, 8);
+      if ((lowWord | highWord) == 0) continue;
+      const std::uint32_t halved = HalvedWord(__builtin_bswap64(lowWord | highWord));
+      const std::uint32_t stored = __builtin_bswap32(halved);
+      std::memcpy(out + k / 2, &stored, 4);
+    }
+    for (; k < sourceBytes; ++k) {
       const std::uint8_t nibble = kPairs[low[k] | high[k]];
       if (nibble == 0) continue;
       out[k / 2] = static_cast<std::uint8_t>(out[k / 2] | (k % 2 == 0 ? nibble << 4 : nibble));
