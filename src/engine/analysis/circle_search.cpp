@@ -11,6 +11,7 @@
 #include "engine/analysis/circle_samples.h"
 #include "engine/analysis/ink_words.h"
 #include "engine/analysis/numeric.h"
+#include "engine/analysis/popcount_clones.h"
 #include "engine/analysis/ring_profile.h"
 
 namespace markwise {
@@ -31,17 +32,19 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 // bounds checks. Larger radii take the checked reads.
 constexpr std::int32_t kNearRadius = kMargin;
 
-// A point of the long stages read from a CentreWindow: its row there and the
-// shift that brings its pixel to the lowest bit.
-struct WindowPoint {
+// Points of the long stages read from a CentreWindow: one of its rows and
+// the points' bits there. A pixel that several points of a stage share (a
+// small circle has fewer pixels than points) is in as many of a stage's
+// masks, so that each point counts.
+struct WindowMask {
   std::uint8_t row;
-  std::uint8_t shift;
+  std::uint64_t bits;
 };
 
 // The rows around one centre as 64-bit windows starting `reach` columns left
 // of it. Built once a centre reaches the long stages of the sweep at any
-// radius, so that each of their points costs one shift instead of finding its
-// word and bit again.
+// radius, so that a stage's points on one row are counted at once instead of
+// each finding its word and bit again.
 class CentreWindow {
  public:
   // Reaches up to the near radius keep every row inside the page's words.
@@ -53,9 +56,7 @@ class CentreWindow {
     built_ = true;
   }
   bool Built() const { return built_; }
-  std::int32_t Hit(const WindowPoint& p) const {
-    return static_cast<std::int32_t>(rows_[p.row] >> p.shift & 1);
-  }
+  std::int32_t Hits(const WindowMask& m) const { return std::popcount(rows_[m.row] & m.bits); }
 
  private:
   bool built_ = false;
@@ -143,10 +144,22 @@ struct SearchRadius {
 
   void ListWindowPoints(std::int32_t reach) {
     for (std::size_t stage = kWindowStage; stage < kSweepStages.size(); ++stage) {
+      // Per row of the window, the points' bits, a shared pixel's bit again
+      // in the next mask of that row for each further point on it.
+      std::vector<std::vector<std::uint64_t>> rows(static_cast<std::size_t>(2 * reach + 1));
       for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
         if (!samples.FixedOffset(i)) continue;
-        windowPoints[stage].push_back({static_cast<std::uint8_t>(samples.Dy(i) + reach),
-                                       static_cast<std::uint8_t>(63 - (samples.Dx(i) + reach))});
+        std::vector<std::uint64_t>& masks = rows[static_cast<std::size_t>(samples.Dy(i) + reach)];
+        const std::uint64_t bit = std::uint64_t{1} << (63 - (samples.Dx(i) + reach));
+        std::size_t layer = 0;
+        while (layer < masks.size() && (masks[layer] & bit) != 0) ++layer;
+        if (layer == masks.size()) masks.push_back(0);
+        masks[layer] |= bit;
+      }
+      for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (const std::uint64_t bits : rows[row]) {
+          windowMasks[stage].push_back({static_cast<std::uint8_t>(row), bits});
+        }
       }
     }
   }
@@ -167,7 +180,7 @@ struct SearchRadius {
   };
   std::array<std::vector<LiteralPoint>, kSweepStages.size()> literalPoints;  // near radii only
   std::vector<LiteralPlaces> literalPlaces;
-  std::array<std::vector<WindowPoint>, kSweepStages.size()> windowPoints;  // fixed ones
+  std::array<std::vector<WindowMask>, kSweepStages.size()> windowMasks;  // fixed points
 };
 
 // The points of one stage that lie at fixed offsets from the centre; the
@@ -184,10 +197,11 @@ std::int32_t FixedStageHits(const SearchRadius& radius, const std::uint64_t* cen
   return hits;
 }
 
-std::int32_t WindowStageHits(const SearchRadius& radius, const CentreWindow& window,
-                             std::size_t stage) {
+MARKWISE_POPCOUNT_CLONES std::int32_t WindowStageHits(const SearchRadius& radius,
+                                                      const CentreWindow& window,
+                                                      std::size_t stage) {
   std::int32_t hits = 0;
-  for (const WindowPoint& p : radius.windowPoints[stage]) hits += window.Hit(p);
+  for (const WindowMask& m : radius.windowMasks[stage]) hits += window.Hits(m);
   return hits;
 }
 
