@@ -149,25 +149,46 @@ std::vector<Triple> Triples(const std::vector<PlanePoint>& form, std::size_t cou
   return triples;
 }
 
-// Degrees of a direction modulo a quarter turn, 0 up to 90: the vector
-// turned back by quarter turns into the first quadrant. It only chooses the
-// pairs looked at, within a margin; the test of each pair is exact.
-double QuarterPhase(double vx, double vy) {
-  if (vx == 0 && vy == 0) return 0;
+// The vector turned back by quarter turns into the first quadrant, x > 0 and
+// y >= 0; the zero vector as (1, 0).
+PlanePoint FirstQuadrant(double vx, double vy) {
+  if (vx == 0 && vy == 0) return {1, 0};
   for (int turns = 0; turns < 4 && !(vx > 0 && vy >= 0); ++turns) {
     const double x = vx;
     vx = vy;
     vy = -x;
   }
-  const double phase = std::atan2(vy, vx) * 180.0 / kPi;
+  return {vx, vy};
+}
+
+// Degrees of a direction modulo a quarter turn, 0 up to 90.
+double QuarterPhase(double vx, double vy) {
+  const PlanePoint v = FirstQuadrant(vx, vy);
+  const double phase = std::atan2(v.y, v.x) * 180.0 / kPi;
   return phase >= 90.0 ? 0.0 : phase;
+}
+
+// A direction modulo a quarter turn as y / (x + y) of its vector turned into
+// the first quadrant: 0 up to 1, rising with the angle, and no arc tangent
+// for each of thousands of pairs. It only chooses the pairs looked at,
+// within a margin; the test of each pair is exact.
+double QuarterSlope(double vx, double vy) {
+  const PlanePoint v = FirstQuadrant(vx, vy);
+  return v.y / (v.x + v.y);
+}
+
+// QuarterSlope of the direction `degrees` (0 .. 90) from the x axis.
+double SlopeOfDegrees(double degrees) {
+  if (degrees >= 90.0) return 1.0;
+  const double t = std::tan(degrees * kPi / 180.0);
+  return t / (1.0 + t);
 }
 
 // Two found points and the vector between them.
 struct FoundPair {
   std::int32_t k = 0, l = 0;
   double vx = 0, vy = 0, d2 = 0;
-  double phase = 0;  // QuarterPhase of the vector
+  double slope = 0;  // QuarterSlope of the vector
 };
 
 // The ordered pairs of found points as far apart as the triples' first two
@@ -190,24 +211,25 @@ std::vector<FoundPair> PairsApart(const std::vector<PlanePoint>& found,
       const double d2 = vx * vx + vy * vy;
       if (d2 < shortest * shortest || d2 > longest * longest) continue;
       pairs.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(l), vx, vy, d2,
-                       QuarterPhase(vx, vy)});
+                       QuarterSlope(vx, vy)});
     }
   }
   // By direction, so that a triple looks only at the pairs lying along or
   // across its own; ties keep the points' order.
   std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const FoundPair& a, const FoundPair& b) { return a.phase < b.phase; });
+                   [](const FoundPair& a, const FoundPair& b) { return a.slope < b.slope; });
   return pairs;
 }
 
-// Calls visit(pair) for the pairs whose phase lies within `width` degrees of
-// `phase`, round the quarter turn.
+// Calls visit(pair) for the pairs whose direction lies within `width`
+// degrees of `phase` (QuarterPhase), round the quarter turn.
 template <typename Visit>
 void PairsAlong(const std::vector<FoundPair>& pairs, double phase, double width, Visit visit) {
   const auto visitRange = [&](double from, double to) {
-    auto it = std::lower_bound(pairs.begin(), pairs.end(), from,
-                               [](const FoundPair& pair, double v) { return pair.phase < v; });
-    for (; it != pairs.end() && it->phase <= to; ++it) visit(*it);
+    const double low = SlopeOfDegrees(from), high = SlopeOfDegrees(to);
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), low,
+                               [](const FoundPair& pair, double v) { return pair.slope < v; });
+    for (; it != pairs.end() && it->slope <= high; ++it) visit(*it);
   };
   if (width >= 45.0) {
     visitRange(0.0, 90.0);
@@ -361,9 +383,12 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
       const PlanePoint r = form[static_cast<std::size_t>(triple.across)];
       const PlanePoint guess = similar->Apply(r);
       const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
+      // The window only narrows the thirds tried; the limits are the test.
+      const double window2 = window * window;
       coarse.Near(guess, window, [&](std::int32_t m) {
         const PlanePoint rm = found[static_cast<std::size_t>(m)];
-        if (Distance(guess, rm) > window) return;
+        const double dx = rm.x - guess.x, dy = rm.y - guess.y;
+        if (dx * dx + dy * dy > window2) return;
         const PlanePoint from[3] = {p, q, r};
         const PlanePoint to[3] = {pk, ql, rm};
         if (const auto t = AffineFromTriple(from, to)) consider(*t);

@@ -143,14 +143,18 @@ LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form
   const double step = std::max(2.0, 0.5 * formRadius);
   // The page place of a form offset, rounded the plain way: a tally, not a
   // measurement any result carries.
-  const auto inkAt = [&](PlanePoint at) {
-    return page.InkOrWhite(FloorToInt32(at.x + 0.5), FloorToInt32(at.y + 0.5)) ? 1 : 0;
+  const auto inkAt = [&](double x, double y) {
+    return page.InkOrWhite(FloorToInt32(x + 0.5), FloorToInt32(y + 0.5)) ? 1 : 0;
   };
   LabelInk ink;
   for (const PlanePoint p : form) {
-    for (double k = 2.0 * formRadius; k <= reach; k += step) {
-      for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
-        ink.side += inkAt(t.Apply({p.x - k, p.y + m})) - inkAt(t.Apply({p.x + k, p.y + m}));
+    for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
+      // t.Apply({p.x -+ k, p.y + m}) term by term, the row's share once.
+      const double along = t.b * (p.y + m), down = t.e * (p.y + m);
+      for (double k = 2.0 * formRadius; k <= reach; k += step) {
+        const double left = p.x - k, right = p.x + k;
+        ink.side += inkAt(t.a * left + along + t.c, t.d * left + down + t.f) -
+                    inkAt(t.a * right + along + t.c, t.d * right + down + t.f);
         ++ink.samples;
       }
     }
