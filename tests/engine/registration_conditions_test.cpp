@@ -226,6 +226,7 @@ struct OnceMisreadCase {
   bool bleed = false;  // scanned in grey on textured paper, the back showing through
   double tilt = 0;
   int profileDpi = 0;  // the profiles' resolution where it is not the page's
+  int turn = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const OnceMisreadCase& c) {
@@ -245,7 +246,7 @@ TEST_P(OnceMisread, IsReadWithoutABubbleError) {
   render.shiftX = c.shiftX;
   render.shiftY = c.shiftY;
   render.noise = c.noise;
-  render.warp = {c.tilt, c.scaleX, c.scaleY, 0};
+  render.warp = {c.tilt, c.scaleX, c.scaleY, c.turn};
   BilevelImage image;
   if (c.bleed) {
     fg::ScanOptions scan;
@@ -259,7 +260,7 @@ TEST_P(OnceMisread, IsReadWithoutABubbleError) {
   const PageReading reading = ReadPage(image, "page.tif", forms, ReadOptions{50});
   ASSERT_TRUE(reading.Classified()) << reading.classification.verdict;
   EXPECT_EQ(reading.classification.winner, c.layout);
-  EXPECT_EQ(reading.rotation, 0) << reading.placement;
+  EXPECT_EQ(reading.rotation, c.turn) << reading.placement;
   int wrong = 0;
   for (std::size_t i = 0; i < reading.marks.size(); ++i) {
     if (reading.marks[i].Checked != (render.filled.count(static_cast<int>(i)) != 0)) ++wrong;
@@ -288,6 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
         // once stopped there, taking nearly every circle for every one.
         OnceMisreadCase{"50 bubbles, all but two circles placed a column off", 300, 3, 235, -97, 1,
                         1, 0.002, 134},
+        // Two of its circles were placed only after a closer placement of the
+        // others; the search once stopped before, and the page failed its fit.
+        OnceMisreadCase{"turned, two circles placed late", 150, 1, 60, -134, 1.033, 1.039, 0, 3617,
+                        false, -1.97, 0, 270},
         // Read right but marked as not fitting: at twice the profiles'
         // resolution a filled bubble's rim reached into the band outside it.
         OnceMisreadCase{"600 dpi against 300 dpi profiles", 600, 2, 100, -50, 1, 1, 0, 3, false, 0,

@@ -316,6 +316,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
   std::array<std::optional<PointRegistration>, 4> best;
   std::int32_t bestInliers = 0;  // over all turns
   bool improved = false;
+  const auto foundSize = static_cast<std::int32_t>(found.size());
   auto consider = [&](const AffineTransform& t) {
     if (!WithinLimits(t, limits)) return;
     PointRegistration sketch;
@@ -330,9 +331,11 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
     PointRegistration scored = Score(t, form, grid, tolerance, needed);
     if (scored.inliers >= 3 && (!slot || Better(scored, *slot))) {
       bestInliers = std::max(bestInliers, scored.inliers);
-      // Only more points placed count as progress: the same points placed
-      // a little closer is what the polish below does anyway.
-      if (!slot || scored.inliers > slot->inliers) improved = true;
+      // Once every circle found is placed, only more points placed count as
+      // progress: the same points a little closer is what the polish below
+      // does anyway. Before, a closer placement of a form that has circles
+      // left over often leads on to one that places them.
+      if (!slot || scored.inliers > slot->inliers || bestInliers < foundSize) improved = true;
       slot = std::move(scored);
     }
   };
@@ -344,7 +347,6 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
       PairsApart(found, triples, form, lowScale, highScale, tolerance);
   std::int32_t stale = 0, tried = 0;
   const auto formSize = static_cast<std::int32_t>(form.size());
-  const auto foundSize = static_cast<std::int32_t>(found.size());
   for (const Triple& triple : triples) {
     // Once most bubbles are placed and four more triples found nothing
     // better, the rest will not either; once nearly all are, or every circle
