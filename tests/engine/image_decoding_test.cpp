@@ -258,7 +258,9 @@ TEST_F(DecodingTest, DamagedFileIsNotDecodableAndTheDecoderGoesOn) {
 }
 
 TEST_F(DecodingTest, DecoderThatCrashesIsReportedAndReplaced) {
-  UseDecoder(MisbehavingOnce("crashing", "kill -SEGV $$"));
+  // It crashes on the request, not before: a decoder found dead before any
+  // request is replaced without a word, and the page would be decoded.
+  UseDecoder(MisbehavingOnce("crashing", "dd bs=1 count=1 <&3 >/dev/null 2>&1\nkill -SEGV $$"));
   const std::string page = Drawn("page.tif", FIF_TIFF, {});
 
   const DecodedImage first = DecodeImageFile(page, FIF_TIFF);
