@@ -1,6 +1,6 @@
 // Reading a page whose form had to be found on the sheet (shifted far,
 // tilted, printed smaller, fed turned), next to a straight page and to what
-// decoding the page from a Group 4 TIFF costs; the three standard forms at
+// decoding the page from a Group 4 TIFF costs; the four standard forms at
 // 300 dpi are active.
 
 #include <FreeImage.h>
@@ -38,14 +38,19 @@ struct Placement {
   const char* name;
   int shiftX, shiftY;
   fg::SheetWarp warp;
+  int layout = 0;
 };
 
-// 0 is the straight page; the others need the form found on the sheet.
+// 0 is the straight page; the others need the form found on the sheet. The
+// answer sheet has the most bubbles of the three forms, so once it is placed
+// the others need not be; the last page is of the smallest form, for which
+// every form is looked for.
 const Placement kPlacements[] = {{"straight", 0, 0, {}},
                                  {"shift 300", 250, -300, {}},
                                  {"tilt 3", 0, 0, {3, 1, 1, 0}},
                                  {"turn 180", 0, 0, {0, 1, 1, 180}},
-                                 {"scale 0.95, tilt -2, turn 90", 40, 0, {-2, 0.95, 0.95, 90}}};
+                                 {"scale 0.95, tilt -2, turn 90", 40, 0, {-2, 0.95, 0.95, 90}},
+                                 {"smallest form, shift 300", 250, -300, {}, 3}};
 
 // The pages' folder, removed when the program ends.
 class BenchFolder {
@@ -84,8 +89,9 @@ std::string PagePath(std::int64_t placement) {
   render.shiftX = p.shiftX;
   render.shiftY = p.shiftY;
   render.warp = p.warp;
-  render.filled = fg::RandomFills(fg::StandardLayout(0).bubbles.size(), 0.25, 11);
-  const fg::Page page = fg::RenderForm(fg::StandardLayout(0), render);
+  const fg::FormLayout layout = fg::StandardLayout(p.layout);
+  render.filled = fg::RandomFills(layout.bubbles.size(), 0.25, 11);
+  const fg::Page page = fg::RenderForm(layout, render);
   fg::SavePage(page.bitmap.get(), path);
   return path;
 }
@@ -130,12 +136,13 @@ void BM_ReadPage(benchmark::State& state) {
 BENCHMARK(BM_ReadPage)->Apply(PlacementArguments)->Unit(benchmark::kMillisecond);
 
 // The same with only the page's own form active: what finding the form costs
-// apart from ruling out the other two.
+// apart from ruling out the other three.
 void BM_ReadPageOwnFormOnly(benchmark::State& state) {
   InitialiseImageLibrary();
   const BilevelImage page = LoadPage(PagePath(state.range(0)));
   ProfileSet own;
-  own.profiles.push_back(StandardForms().profiles.front());
+  own.profiles.push_back(
+      StandardForms().profiles[static_cast<std::size_t>(kPlacements[state.range(0)].layout)]);
   PageReading reading;
   for (auto _ : state) {
     reading = ReadPage(page, "page.tif", own, ReadOptions{50});

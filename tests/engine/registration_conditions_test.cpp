@@ -1,6 +1,6 @@
 // Pages that lie far from the profile's places: shifted, tilted, printed at
 // another scale or fed turned, drawn by the form generator, read against the
-// three standard forms at once.
+// four standard forms at once.
 #include <gtest/gtest.h>
 
 #include <ostream>
