@@ -146,10 +146,11 @@ struct SearchRadius {
     for (std::size_t stage = kWindowStage; stage < kSweepStages.size(); ++stage) {
       // Per row of the window, the points' bits, a shared pixel's bit again
       // in the next mask of that row for each further point on it.
-      std::vector<std::vector<std::uint64_t>> rows(static_cast<std::size_t>(2 * reach + 1));
+      std::vector<std::vector<std::uint64_t>> rows(2 * static_cast<std::size_t>(reach) + 1);
       for (int i = kSweepStages[stage].first; i < kSweepStages[stage].end; ++i) {
         if (!samples.FixedOffset(i)) continue;
-        std::vector<std::uint64_t>& masks = rows[static_cast<std::size_t>(samples.Dy(i) + reach)];
+        const std::int32_t row = samples.Dy(i) + reach;  // never negative
+        std::vector<std::uint64_t>& masks = rows[static_cast<std::size_t>(row)];
         const std::uint64_t bit = std::uint64_t{1} << (63 - (samples.Dx(i) + reach));
         std::size_t layer = 0;
         while (layer < masks.size() && (masks[layer] & bit) != 0) ++layer;
