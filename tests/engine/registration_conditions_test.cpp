@@ -293,6 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         // others; the search once stopped before, and the page failed its fit.
         OnceMisreadCase{"turned, two circles placed late", 150, 1, 60, -134, 1.033, 1.039, 0, 3617,
                         false, -1.97, 0, 270},
+        // Placed a row off, every circle found was placed too: the triple
+        // after the first that placed them all found the form in place.
+        OnceMisreadCase{"turned, every circle placed a row off too", 300, 1, -272, 113, 1.007,
+                        0.991, 0, 2018, false, 0.07, 0, 90},
         // Read right but marked as not fitting: at twice the profiles'
         // resolution a filled bubble's rim reached into the band outside it.
         OnceMisreadCase{"600 dpi against 300 dpi profiles", 600, 2, 100, -50, 1, 1, 0, 3, false, 0,
