@@ -13,7 +13,7 @@ namespace markwise {
 namespace {
 
 // The ring count exactly as defined, pixel by pixel, for squares the page
-// edge cuts and radii too large to sort.
+// edge cuts and radii too large for a row of 64 bits.
 std::int32_t ClippedRingCount(const InkGrid& grid, std::int32_t cx, std::int32_t cy,
                               std::int32_t r) {
   if (r < 0) return 0;
