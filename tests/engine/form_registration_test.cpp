@@ -204,8 +204,9 @@ class QuarterTurn : public ::testing::TestWithParam<int> {};
 // page's rows whole 8-row strips or not.
 TEST_P(QuarterTurn, MovesEveryPixelWhereTheTransformSays) {
   const int turn = GetParam();
-  for (const auto [width, height] : {std::pair{45, 29}, std::pair{64, 16}, std::pair{8, 8},
-                                     std::pair{1, 1}, std::pair{97, 130}, std::pair{33, 7}}) {
+  for (const auto [width, height] :
+       {std::pair{45, 29}, std::pair{64, 16}, std::pair{8, 8}, std::pair{1, 1}, std::pair{97, 130},
+        std::pair{33, 7}, std::pair{200, 3}, std::pair{203, 5}}) {
     const BilevelImage page =
         RandomPage(width, height, static_cast<unsigned>(width * 131 + height));
     const BilevelImage turned = TurnPage(page, turn);

@@ -34,46 +34,46 @@ std::uint64_t ReversedBytes(std::uint64_t x) {
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 
+// Pixels 0 .. count-1 of a row (count < 64) at the bottom of a word, pixel
+// 0 highest.
+std::uint64_t RowStart(const std::uint8_t* in, std::int32_t count) {
+  std::uint64_t word = 0;
+  for (std::int32_t k = 0; 8 * k < count; ++k) word |= std::uint64_t{in[k]} << (56 - 8 * k);
+  word &= ~std::uint64_t{0} << (64 - count);
+  return word >> (64 - count);
+}
+
+// Output word m, pixels 64m .. 64m+63, takes input pixels width-1-64m down
+// to width-64-64m: read as a word, turned end to end, and stored first byte
+// first, so only the bits of each byte turn. Rows are whole 32-bit words,
+// so the last store may be half.
+void StoreReversed(std::uint64_t bits, std::int32_t m, std::uint8_t* out, std::int32_t outPitch) {
+  const std::uint64_t reversed = ReversedBytes(bits);
+  std::memcpy(out + 8 * static_cast<std::size_t>(m), &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
+}
+
 // Pixels 0 .. width-1 of a row put into `out` the other way round: pixel x
-// at width-1-x; what lies past the width is left out. `words` is room for
-// the row's 64-pixel words.
+// at width-1-x; what lies past the width is left out, and white words of
+// `out` are not written.
 void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
-                std::int32_t outPitch, std::vector<std::uint64_t>& words) {
-  const std::int32_t bytes = (width + 7) / 8;
-  const std::int32_t count = (bytes + 7) / 8;
-  // The row as words, pixel 64c in the top bit of word c + 1, with a white
-  // word either side; pixels past the width white.
-  words.resize(static_cast<std::size_t>(count) + 2);
-  words.front() = 0;
-  words.back() = 0;
-  for (std::int32_t c = 0; c < count; ++c) {
+                std::int32_t outPitch) {
+  // Words lying wholly on the row start at pixel width-64-64m, always the
+  // same bit into a byte; the byte after holds their last pixels unless
+  // that bit is 0.
+  const std::int32_t whole = width / 64;
+  const auto bit = static_cast<unsigned>(width % 8);
+  auto byte = static_cast<std::size_t>(whole > 0 ? (width - 64) / 8 : 0);
+  for (std::int32_t m = 0; m < whole; ++m, byte -= 8) {
     std::uint64_t word = 0;
-    if (8 * c + 8 <= bytes) {
-      std::memcpy(&word, in + 8 * static_cast<std::size_t>(c), 8);
-      word = __builtin_bswap64(word);
-    } else {
-      for (std::int32_t k = 0; 8 * c + k < bytes; ++k) {
-        word |= std::uint64_t{in[8 * c + k]} << (56 - 8 * k);
-      }
-    }
-    words[static_cast<std::size_t>(c) + 1] = word;
+    std::memcpy(&word, in + byte, 8);
+    const std::uint64_t next = bit == 0 ? 0 : in[byte + 8];
+    if ((word | next) == 0) continue;
+    StoreReversed(__builtin_bswap64(word) << bit | next >> (8 - bit), m, out, outPitch);
   }
-  const auto spare = static_cast<unsigned>(width % 64);
-  if (spare != 0) words[static_cast<std::size_t>(count)] &= ~std::uint64_t{0} << (64 - spare);
-  // Output pixels 64m .. 64m+63 are input pixels width-1-64m down to
-  // width-64-64m: from the white word on, bits `spare` into word
-  // count-m-1 (or the start of word count-m when the width is whole words).
-  const std::uint64_t* last = words.data() + (spare != 0 ? count - 1 : count);
-  for (std::int32_t m = 0; m < count; ++m) {
-    const std::uint64_t* word = last - m;
-    std::uint64_t bits = word[0] << spare;
-    if (spare != 0) bits |= word[1] >> (64 - spare);
-    if (bits == 0) continue;
-    // Reversed as a whole, then stored first byte first: only the bits of
-    // each byte turn. Rows are whole 32-bit words, so the last may be half.
-    const std::uint64_t reversed = ReversedBytes(bits);
-    std::memcpy(out + 8 * static_cast<std::size_t>(m), &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
-  }
+  const std::int32_t rest = width % 64;
+  if (rest == 0) return;
+  const std::uint64_t bits = RowStart(in, rest);
+  if (bits != 0) StoreReversed(bits, whole, out, outPitch);
 }
 
 // An 8 x 8 block of pixels, row k in byte 7-k from the bottom, turned about
@@ -147,13 +147,12 @@ BilevelImage TurnPage(const BilevelImage& page, std::int32_t clockwise) {
   const auto rowOf = [](BilevelImage& image, std::int32_t y) {
     return image.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.pitch);
   };
-  std::vector<std::uint64_t> words;
   if (clockwise == 180) {
     // (W-1-x, H-1-y): each row turned end to end into the row mirrored.
     for (std::int32_t y = 0; y < page.height; ++y) {
       const std::uint8_t* in =
           page.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.pitch);
-      ReverseRow(in, page.width, rowOf(turned, page.height - 1 - y), turned.pitch, words);
+      ReverseRow(in, page.width, rowOf(turned, page.height - 1 - y), turned.pitch);
     }
   } else if (clockwise == 90) {
     Transpose(page, true, turned);  // (y, W-1-x)
@@ -165,7 +164,7 @@ BilevelImage TurnPage(const BilevelImage& page, std::int32_t clockwise) {
       std::uint8_t* out = rowOf(turned, y);
       std::copy(out, out + turned.pitch, row.begin());
       std::fill(out, out + turned.pitch, std::uint8_t{0});  // ReverseRow leaves white words
-      ReverseRow(row.data(), turned.width, out, turned.pitch, words);
+      ReverseRow(row.data(), turned.width, out, turned.pitch);
     }
   }
   return turned;
