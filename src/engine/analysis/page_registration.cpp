@@ -142,9 +142,13 @@ LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form
   // only the sign of the sum counts.
   const double step = std::max(2.0, 0.5 * formRadius);
   // The page place of a form offset, rounded the plain way: a tally, not a
-  // measurement any result carries.
+  // measurement any result carries. Off the page is white; on it, truncation
+  // rounds down.
+  const double width = page.gridWidth, height = page.height;
   const auto inkAt = [&](double x, double y) {
-    return page.InkOrWhite(FloorToInt32(x + 0.5), FloorToInt32(y + 0.5)) ? 1 : 0;
+    const double column = x + 0.5, row = y + 0.5;
+    if (!(column >= 0 && row >= 0 && column < width && row < height)) return 0;
+    return page.Ink(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row)) ? 1 : 0;
   };
   LabelInk ink;
   for (const PlanePoint p : form) {
