@@ -57,6 +57,17 @@ void StoreReversed(std::uint64_t bits, std::int32_t m, std::uint8_t* out, std::i
 // `out` are not written.
 void ReverseRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out,
                 std::int32_t outPitch) {
+  // Many rows are paper from end to end: eight bytes at a time find them.
+  const auto bytes = static_cast<std::size_t>((width + 7) / 8);
+  std::uint64_t any = 0;
+  std::size_t b = 0;
+  for (; b + 8 <= bytes; b += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + b, 8);
+    any |= word;
+  }
+  for (; b < bytes; ++b) any |= in[b];
+  if (any == 0) return;
   // Words lying wholly on the row start at pixel width-64-64m, always the
   // same bit into a byte; the byte after holds their last pixels unless
   // that bit is 0.
