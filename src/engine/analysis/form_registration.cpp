@@ -60,13 +60,20 @@ bool SampleCanReach(const AffineTransform& transform, const std::vector<PlanePoi
                     const std::vector<std::size_t>& sample, const PointGrid& grid, double tolerance,
                     std::int32_t needed) {
   if (sample.empty()) return true;
+  const auto reaches = [&](std::int64_t hits) {
+    return 2 * hits * static_cast<std::int64_t>(form.size()) >=
+           static_cast<std::int64_t>(needed) * static_cast<std::int64_t>(sample.size());
+  };
   std::int64_t hits = 0;
+  auto left = static_cast<std::int64_t>(sample.size());
   for (const std::size_t i : sample) {
+    // Settled once even every point left could not bring it there.
+    if (!reaches(hits + left)) return false;
+    --left;
     double distance = 0;
     if (grid.Nearest(transform.Apply(form[i]), tolerance, distance) >= 0) ++hits;
   }
-  return 2 * hits * static_cast<std::int64_t>(form.size()) >=
-         static_cast<std::int64_t>(needed) * static_cast<std::int64_t>(sample.size());
+  return reaches(hits);
 }
 
 bool Better(const PointRegistration& a, const PointRegistration& b) {

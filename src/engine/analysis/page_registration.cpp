@@ -183,12 +183,11 @@ double SheetOffset(const BilevelImage& page, const FormPlacement& placement, dou
 // step at a time along the form's rows and columns while that places more
 // of its bubbles.
 PointRegistration StepToMostPlaced(const BilevelImage& page, const std::vector<PlanePoint>& form,
-                                   std::int16_t formRadius, const std::vector<PlanePoint>& found,
+                                   std::int16_t formRadius, const PointGrid& grid,
                                    const RegistrationLimits& limits,
                                    const std::vector<PlanePoint>& steps, PointRegistration start,
                                    std::int32_t& placed) {
   placed = PlacedBubbles(page, form, formRadius, start);
-  const PointGrid grid = FoundPointGrid(found, limits);
   for (int moves = 0; moves < 4; ++moves) {
     bool moved = false;
     for (const PlanePoint step : steps) {
@@ -336,12 +335,13 @@ std::optional<FormPlacement> PlaceForm(const BilevelImage& page, const Profile& 
   std::vector<FormPlacement> placed;
   std::int32_t mostInliers = 0;
   const std::vector<PlanePoint> steps = GridSteps(form);
+  const PointGrid grid = FoundPointGrid(circles.Of(radius), limits);
   for (const PointRegistration& candidate : found) {
     // Placements on half the circles of the best or fewer are no rivals.
     if (2 * candidate.inliers <= found.front().inliers) continue;
     std::int32_t inliers = 0;
-    const PointRegistration registration = StepToMostPlaced(
-        page, form, formRadius, circles.Of(radius), limits, steps, candidate, inliers);
+    const PointRegistration registration =
+        StepToMostPlaced(page, form, formRadius, grid, limits, steps, candidate, inliers);
     mostInliers = std::max(mostInliers, inliers);
     placed.push_back({registration.transform, registration.QuarterTurn(), inliers,
                       static_cast<std::int32_t>(form.size())});
