@@ -499,13 +499,46 @@ class Search {
 
 }  // namespace
 
+namespace {
+
+bool ByPlace(const CircleCandidate& a, const CircleCandidate& b) {
+  if (a.x != b.x) return a.x < b.x;
+  if (a.y != b.y) return a.y < b.y;
+  return a.r < b.r;
+}
+
+// The search lists candidates row by row, so counting them into columns in
+// that order leaves each column sorted but for the radii at one place; an
+// insertion pass then moves those few.
+void SortByPlace(std::vector<CircleCandidate>& found) {
+  if (found.size() < 2) return;
+  const auto [least, most] = std::minmax_element(
+      found.begin(), found.end(),
+      [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
+  const std::int64_t first = least->x;
+  const std::int64_t columns = std::int64_t{most->x} - first + 1;
+  if (columns > 4 * static_cast<std::int64_t>(found.size()) + 4096) {
+    std::sort(found.begin(), found.end(), ByPlace);
+    return;
+  }
+  std::vector<std::size_t> start(static_cast<std::size_t>(columns) + 1, 0);
+  for (const CircleCandidate& c : found) ++start[static_cast<std::size_t>(c.x - first) + 1];
+  for (std::size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
+  std::vector<CircleCandidate> sorted(found.size());
+  for (const CircleCandidate& c : found) sorted[start[static_cast<std::size_t>(c.x - first)]++] = c;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    for (std::size_t j = i; j > 0 && ByPlace(sorted[j], sorted[j - 1]); --j) {
+      std::swap(sorted[j], sorted[j - 1]);
+    }
+  }
+  found = std::move(sorted);
+}
+
+}  // namespace
+
 std::vector<CircleCandidate> SearchCircles(const InkGrid& grid, std::int16_t verariZize) {
   std::vector<CircleCandidate> found = Search(grid, verariZize).Run();
-  std::sort(found.begin(), found.end(), [](const CircleCandidate& a, const CircleCandidate& b) {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
-    return a.r < b.r;
-  });
+  SortByPlace(found);
   return found;
 }
 
@@ -540,6 +573,47 @@ void MergeAll(std::vector<CircleCandidate>& c) {
   }
 }
 
+// The valid places by column, each column's kept in order of row, with the
+// place each was listed at: a merged record may take another's contents.
+class PlacesByColumn {
+ public:
+  PlacesByColumn(std::int64_t first, std::int64_t columns)
+      : first_(first), columns_(static_cast<std::size_t>(columns)) {}
+
+  void Add(std::size_t i, std::int32_t x, std::int32_t y) {
+    std::vector<Entry>& column = Column(x);
+    const Entry entry{y, i};
+    column.insert(std::upper_bound(column.begin(), column.end(), entry), entry);
+  }
+  void Remove(std::size_t i, std::int32_t x, std::int32_t y) {
+    std::vector<Entry>& column = Column(x);
+    column.erase(std::find(column.begin(), column.end(), Entry{y, i}));
+  }
+  // Calls visit(index, y) for the places of column x in rows y-1 .. y+1.
+  template <typename Visit>
+  void Around(std::int64_t x, std::int32_t y, Visit visit) const {
+    const std::vector<Entry>& column = columns_[static_cast<std::size_t>(x - first_)];
+    auto at = std::lower_bound(column.begin(), column.end(), Entry{y - 1, 0});
+    for (; at != column.end() && at->y <= y + 1; ++at) visit(at->index, at->y);
+  }
+
+ private:
+  struct Entry {
+    std::int32_t y;
+    std::size_t index;
+    friend bool operator<(const Entry& a, const Entry& b) {
+      return a.y != b.y ? a.y < b.y : a.index < b.index;
+    }
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+  std::vector<Entry>& Column(std::int64_t x) {
+    return columns_[static_cast<std::size_t>(x - first_)];
+  }
+
+  std::int64_t first_;
+  std::vector<std::vector<Entry>> columns_;
+};
+
 }  // namespace
 
 void MergeCandidates(std::vector<CircleCandidate>& c) {
@@ -548,34 +622,45 @@ void MergeCandidates(std::vector<CircleCandidate>& c) {
       c.begin(), c.end(),
       [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
   // A valid place keeps its record until it is merged, and the record at i
-  // only moves to a neighbour's column, one column at a time. So candidate i
-  // can only meet valid records in the unbroken run of occupied columns
-  // around its own; the rest are passed over. Columns outside the list's
-  // range stay empty, which bounds every run.
+  // only moves onto the place of a valid neighbour. So candidate i can only
+  // meet the valid places joined to its own through neighbours: those are
+  // gathered, and the rest passed over. Columns outside the list's range
+  // stay empty.
   const std::int64_t first = std::int64_t{least->x} - 1;
   const std::int64_t columns = std::int64_t{most->x} + 2 - first;
   if (columns > (std::int64_t{1} << 24)) return MergeAll(c);
-  std::vector<std::vector<std::size_t>> valid(static_cast<std::size_t>(columns));
-  const auto column = [&](std::int64_t x) -> std::vector<std::size_t>& {
-    return valid[static_cast<std::size_t>(x - first)];
+  PlacesByColumn valid(first, columns);
+  struct Place {
+    std::int32_t x, y;
   };
+  std::vector<Place> listedAt(c.size());
+  std::vector<bool> gathered(c.size(), false);
   std::vector<std::size_t> nearby, merged;
+  std::vector<Place> open;
   for (std::size_t i = 0; i < c.size(); ++i) {
-    std::int64_t low = std::int64_t{c[i].x} - 1, high = std::int64_t{c[i].x} + 1;
-    while (!column(low).empty()) --low;
-    while (!column(high).empty()) ++high;
     nearby.clear();
-    for (std::int64_t x = low + 1; x < high; ++x) {
-      nearby.insert(nearby.end(), column(x).begin(), column(x).end());
+    open.assign(1, {c[i].x, c[i].y});
+    while (!open.empty()) {
+      const Place p = open.back();
+      open.pop_back();
+      for (std::int64_t x = std::int64_t{p.x} - 1; x <= std::int64_t{p.x} + 1; ++x) {
+        valid.Around(x, p.y, [&](std::size_t j, std::int32_t y) {
+          if (gathered[j]) return;
+          gathered[j] = true;
+          nearby.push_back(j);
+          open.push_back({static_cast<std::int32_t>(x), y});
+        });
+      }
     }
+    for (const std::size_t j : nearby) gathered[j] = false;
     std::sort(nearby.begin(), nearby.end());
     merged.clear();
     MergeInto(c, i, nearby, merged);
-    // Merged places leave the lists; each was listed in one of these columns.
-    for (const std::size_t j : merged) {
-      for (std::int64_t x = low + 1; x < high; ++x) std::erase(column(x), j);
+    for (const std::size_t j : merged) valid.Remove(j, listedAt[j].x, listedAt[j].y);
+    if (c[i].valid) {
+      listedAt[i] = {c[i].x, c[i].y};
+      valid.Add(i, c[i].x, c[i].y);
     }
-    if (c[i].valid) column(c[i].x).push_back(i);
   }
 }
 
