@@ -63,6 +63,9 @@ class CentreWindow {
   std::array<std::uint64_t, 2 * kNearRadius + 1> rows_;
 };
 
+constexpr std::size_t kThirdStagePoints =
+    static_cast<std::size_t>(kSweepStages[2].end - kSweepStages[2].first);
+
 // From this stage on, a centre's points are read from its CentreWindow.
 constexpr std::size_t kWindowStage = 3;
 
@@ -437,16 +440,53 @@ class Search {
     return two & (three | second);
   }
 
+  // The third stage for the word's centres, where its points lie at fixed
+  // offsets: each point read once for the whole word. Returns the centres
+  // with enough hits to go on, their hits in `hits`. Most centres that
+  // reach this stage end here.
+  std::uint64_t ThirdStage(std::size_t i, std::int32_t k, std::int32_t y, std::uint64_t centres,
+                           std::array<std::int32_t, 64>& hits) const {
+    const SearchRadius& radius = radii_[i];
+    const SweepStage& stage = kSweepStages[2];
+    std::array<std::uint64_t, kThirdStagePoints> points{};
+    const std::uint64_t* row = grid_.ink.Row(y);
+    for (std::size_t n = 0; n < points.size(); ++n) {
+      const auto p = static_cast<std::size_t>(stage.first) + n;
+      const std::int32_t x = k * 64 + radius.dx[p];
+      const std::uint64_t* word = row + radius.rowStep[p] + (x >> 6);
+      const auto shift = static_cast<unsigned>(x & 63);
+      points[n] = (word[0] << shift) | ((word[1] >> 1) >> (63 - shift));
+    }
+    std::uint64_t going = 0;
+    ForEachLane(centres, [&](int lane) {
+      std::int32_t count = word_[i].HitsOf(lane);
+      for (const std::uint64_t p : points) count += static_cast<std::int32_t>(p >> (63 - lane) & 1);
+      if (count < kSweepStages[3].entryMark) return;
+      going |= kTopBit >> lane;
+      hits[static_cast<std::size_t>(lane)] = count;
+    });
+    return going;
+  }
+
   // The rest of the sweep, centre by centre; a centre going on at more than
   // one radius has its window and its ring square read once.
   void FinishWord(std::int32_t k, std::int32_t y, const std::array<std::uint64_t, 3>& third) {
-    ForEachLane(third[0] | third[1] | third[2], [&](int lane) {
+    std::array<std::array<std::int32_t, 64>, 3> hits;  // read only for centres going on
+    std::array<std::uint64_t, 3> going{};
+    std::array<std::size_t, 3> from{};
+    for (std::size_t i = 0; i < radii_.size(); ++i) {
+      if (third[i] == 0) continue;
+      from[i] = radii_[i].stageFixed[2] ? 3 : 2;
+      going[i] = from[i] == 3 ? ThirdStage(i, k, y, third[i], hits[i]) : third[i];
+    }
+    ForEachLane(going[0] | going[1] | going[2], [&](int lane) {
       CentreCache cache;
       for (std::size_t i = 0; i < radii_.size(); ++i) {
-        if ((third[i] & (kTopBit >> lane)) == 0) continue;
-        const std::int32_t hits = word_[i].HitsOf(lane);
-        TryCentre(radii_[i], k * 64 + lane, y, hits, 2, &cache,
-                  hits < kOneSided || word_[i].OppositeHit(lane));
+        if ((going[i] & (kTopBit >> lane)) == 0) continue;
+        const std::int32_t first = word_[i].HitsOf(lane);
+        const std::int32_t count = from[i] == 3 ? hits[i][static_cast<std::size_t>(lane)] : first;
+        TryCentre(radii_[i], k * 64 + lane, y, count, from[i], &cache,
+                  first < kOneSided || word_[i].OppositeHit(lane));
       }
     });
   }
