@@ -49,7 +49,12 @@ std::uint64_t RowStart(const std::uint8_t* in, std::int32_t count) {
 // so the last store may be half.
 void StoreReversed(std::uint64_t bits, std::int32_t m, std::uint8_t* out, std::int32_t outPitch) {
   const std::uint64_t reversed = ReversedBytes(bits);
-  std::memcpy(out + 8 * static_cast<std::size_t>(m), &reversed, 8 * m + 8 <= outPitch ? 8 : 4);
+  std::uint8_t* to = out + 8 * static_cast<std::size_t>(m);
+  if (8 * m + 8 <= outPitch) {
+    std::memcpy(to, &reversed, 8);
+  } else {
+    std::memcpy(to, &reversed, 4);
+  }
 }
 
 // Pixels 0 .. width-1 of a row put into `out` the other way round: pixel x
