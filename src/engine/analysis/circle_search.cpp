@@ -615,43 +615,63 @@ void MergeAll(std::vector<CircleCandidate>& c) {
 
 // The valid places by column, each column's kept in order of row, with the
 // place each was listed at: a merged record may take another's contents.
+// Records only change indices, so a column never holds more valid places
+// than the list has records in it: each column gets that much room, all in
+// one array.
 class PlacesByColumn {
  public:
-  PlacesByColumn(std::int64_t first, std::int64_t columns)
-      : first_(first), columns_(static_cast<std::size_t>(columns)) {}
+  PlacesByColumn(const std::vector<CircleCandidate>& c, std::int64_t first, std::int64_t columns)
+      : first_(first),
+        start_(static_cast<std::size_t>(columns) + 1, 0),
+        size_(static_cast<std::size_t>(columns), 0),
+        entries_(c.size()) {
+    for (const CircleCandidate& candidate : c) ++start_[Column(candidate.x) + 1];
+    for (std::size_t x = 1; x < start_.size(); ++x) start_[x] += start_[x - 1];
+  }
 
   void Add(std::size_t i, std::int32_t x, std::int32_t y) {
-    std::vector<Entry>& column = Column(x);
+    const std::size_t column = Column(x);
+    Entry* begin = entries_.data() + start_[column];
+    Entry* end = begin + size_[column]++;
     const Entry entry{y, i};
-    column.insert(std::upper_bound(column.begin(), column.end(), entry), entry);
+    Entry* at = std::upper_bound(begin, end, entry);
+    std::move_backward(at, end, end + 1);
+    *at = entry;
   }
   void Remove(std::size_t i, std::int32_t x, std::int32_t y) {
-    std::vector<Entry>& column = Column(x);
-    column.erase(std::find(column.begin(), column.end(), Entry{y, i}));
+    const std::size_t column = Column(x);
+    Entry* begin = entries_.data() + start_[column];
+    Entry* end = begin + size_[column]--;
+    Entry* at = std::find(begin, end, Entry{y, i});
+    std::move(at + 1, end, at);
   }
   // Calls visit(index, y) for the places of column x in rows y-1 .. y+1.
   template <typename Visit>
   void Around(std::int64_t x, std::int32_t y, Visit visit) const {
-    const std::vector<Entry>& column = columns_[static_cast<std::size_t>(x - first_)];
-    auto at = std::lower_bound(column.begin(), column.end(), Entry{y - 1, 0});
-    for (; at != column.end() && at->y <= y + 1; ++at) visit(at->index, at->y);
+    const std::size_t column = Column(x);
+    const Entry* begin = entries_.data() + start_[column];
+    const Entry* end = begin + size_[column];
+    for (const Entry* at = std::lower_bound(begin, end, Entry{y - 1, 0});
+         at != end && at->y <= y + 1; ++at) {
+      visit(at->index, at->y);
+    }
   }
 
  private:
   struct Entry {
-    std::int32_t y;
-    std::size_t index;
+    std::int32_t y = 0;
+    std::size_t index = 0;
     friend bool operator<(const Entry& a, const Entry& b) {
       return a.y != b.y ? a.y < b.y : a.index < b.index;
     }
     friend bool operator==(const Entry&, const Entry&) = default;
   };
-  std::vector<Entry>& Column(std::int64_t x) {
-    return columns_[static_cast<std::size_t>(x - first_)];
-  }
+  std::size_t Column(std::int64_t x) const { return static_cast<std::size_t>(x - first_); }
 
   std::int64_t first_;
-  std::vector<std::vector<Entry>> columns_;
+  std::vector<std::size_t> start_;
+  std::vector<std::size_t> size_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -669,7 +689,7 @@ void MergeCandidates(std::vector<CircleCandidate>& c) {
   const std::int64_t first = std::int64_t{least->x} - 1;
   const std::int64_t columns = std::int64_t{most->x} + 2 - first;
   if (columns > (std::int64_t{1} << 24)) return MergeAll(c);
-  PlacesByColumn valid(first, columns);
+  PlacesByColumn valid(c, first, columns);
   struct Place {
     std::int32_t x, y;
   };
