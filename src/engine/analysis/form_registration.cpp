@@ -394,8 +394,7 @@ std::vector<PointRegistration> RegisterPointsPerTurn(const std::vector<PlanePoin
       const double window = Distance(p, r) * (2 * limits.maxAnisotropy + 0.06) + 2 * tolerance;
       // The window only narrows the thirds tried; the limits are the test.
       const double window2 = window * window;
-      coarse.Near(guess, window, [&](std::int32_t m) {
-        const PlanePoint rm = found[static_cast<std::size_t>(m)];
+      coarse.Near(guess, window, [&](std::int32_t, PlanePoint rm) {
         const double dx = rm.x - guess.x, dy = rm.y - guess.y;
         if (dx * dx + dy * dy > window2) return;
         const PlanePoint from[3] = {p, q, r};

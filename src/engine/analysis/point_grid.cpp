@@ -27,11 +27,11 @@ PointGrid::PointGrid(std::vector<PlanePoint> points, double cell)
   start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
   for (const PlanePoint p : all) ++start_[Cell(CellX(p.x), CellY(p.y)) + 1];
   for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-  order_.resize(all.size());
+  cells_.resize(all.size());
   std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::size_t c = Cell(CellX(all[i].x), CellY(all[i].y));
-    order_[static_cast<std::size_t>(next[c]++)] = static_cast<std::int32_t>(i);
+    cells_[static_cast<std::size_t>(next[c]++)] = {all[i], static_cast<std::int32_t>(i)};
   }
 }
 

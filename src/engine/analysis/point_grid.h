@@ -18,7 +18,8 @@ class PointGrid {
 
   const std::vector<PlanePoint>& Points() const { return points_; }
 
-  // Calls visit(index) for every point within `reach` of p (and a few more).
+  // Calls visit(index, point) for every point within `reach` of p (and a few
+  // more).
   template <typename Visit>
   void Near(PlanePoint p, double reach, Visit visit) const {
     if (points_.empty()) return;
@@ -30,7 +31,8 @@ class PointGrid {
       for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
         const std::size_t c = Cell(cx, cy);
         for (std::int32_t k = start_[c]; k < start_[c + 1]; ++k) {
-          visit(order_[static_cast<std::size_t>(k)]);
+          const Entry& entry = cells_[static_cast<std::size_t>(k)];
+          visit(entry.index, entry.point);
         }
       }
     }
@@ -40,8 +42,7 @@ class PointGrid {
   std::int32_t Nearest(PlanePoint p, double reach, double& distance) const {
     std::int32_t best = -1;
     double best2 = reach * reach;
-    Near(p, reach, [&](std::int32_t i) {
-      const PlanePoint q = points_[static_cast<std::size_t>(i)];
+    Near(p, reach, [&](std::int32_t i, PlanePoint q) {
       const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
       if (d2 <= best2 && (best < 0 || d2 < best2 || i < best)) {
         best = i;
@@ -59,7 +60,8 @@ class PointGrid {
   // rounding serves that rises with the place: a point within reach of a
   // query then lies in a cell the query visits.
   static std::int32_t CellOf(double cells, std::int32_t count) {
-    return FloorToInt32(std::clamp(cells, -1.0, static_cast<double>(count)));
+    if (!(cells >= 0)) return -1;
+    return cells >= count ? count : static_cast<std::int32_t>(cells);
   }
   std::size_t Cell(std::int32_t cx, std::int32_t cy) const {
     return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
@@ -70,8 +72,13 @@ class PointGrid {
   double perCell_;  // cells per pixel
   double x0_ = 0, y0_ = 0;
   std::int32_t columns_ = 1, rows_ = 1;
+  // The points again, cell by cell, with their indices.
+  struct Entry {
+    PlanePoint point;
+    std::int32_t index = 0;
+  };
   std::vector<std::int32_t> start_;
-  std::vector<std::int32_t> order_;
+  std::vector<Entry> cells_;
 };
 
 }  // namespace markwise
