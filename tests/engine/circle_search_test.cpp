@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "engine/analysis/bubble_detection.h"
@@ -200,6 +201,32 @@ TEST(MergeCandidatesTest, MatchesThePlainMergeOnCrowdedLists) {
   std::mt19937 rng(42);
   for (int round = 0; round < 3000; ++round) {
     std::vector<CircleCandidate> expected = CrowdedCandidates(rng);
+    std::vector<CircleCandidate> merged = expected;
+    PlainMerge(expected);
+    MergeCandidates(merged);
+    ASSERT_EQ(merged, expected) << "round " << round;
+  }
+}
+
+TEST(MergeCandidatesTest, MatchesThePlainMergeOnClustersOverAPage) {
+  // Clusters of neighbours scattered over rows and columns far apart, some
+  // touching, as a page's circles give them, in the search's order or none.
+  std::mt19937 rng(44);
+  std::uniform_int_distribution<std::int32_t> centre(0, 400), offset(-2, 2), size(1, 8),
+      hits(100, 103);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<CircleCandidate> expected;
+    for (int cluster = 0; cluster < 40; ++cluster) {
+      const std::int32_t x = centre(rng), y = centre(rng);
+      for (int k = size(rng); k > 0; --k) {
+        expected.push_back({x + offset(rng), y + offset(rng), 14, hits(rng), true});
+      }
+    }
+    if (round % 2 == 0) {
+      std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+      });
+    }
     std::vector<CircleCandidate> merged = expected;
     PlainMerge(expected);
     MergeCandidates(merged);

@@ -613,64 +613,80 @@ void MergeAll(std::vector<CircleCandidate>& c) {
   }
 }
 
-// The valid places by column, each column's kept in order of row, with the
+// The valid places in buckets of one column by kBandRows rows, with the
 // place each was listed at: a merged record may take another's contents.
-// Records only change indices, so a column never holds more valid places
-// than the list has records in it: each column gets that much room, all in
-// one array.
-class PlacesByColumn {
+// Records only change indices, so a bucket never holds more valid places
+// than the list has records in it: each gets that much room, all in one
+// array. The order within a bucket does not matter: the places gathered
+// are sorted before they are merged.
+class PlaceBuckets {
  public:
-  PlacesByColumn(const std::vector<CircleCandidate>& c, std::int64_t first, std::int64_t columns)
-      : first_(first),
-        start_(static_cast<std::size_t>(columns) + 1, 0),
-        size_(static_cast<std::size_t>(columns), 0),
-        entries_(c.size()) {
-    for (const CircleCandidate& candidate : c) ++start_[Column(candidate.x) + 1];
-    for (std::size_t x = 1; x < start_.size(); ++x) start_[x] += start_[x - 1];
+  // Buckets for the list's places and a column and a row round them; none
+  // where they would take far more room than the list.
+  static std::optional<PlaceBuckets> For(const std::vector<CircleCandidate>& c) {
+    std::int64_t x0 = c.front().x, x1 = x0, y0 = c.front().y, y1 = y0;
+    for (const CircleCandidate& candidate : c) {
+      x0 = std::min<std::int64_t>(x0, candidate.x);
+      x1 = std::max<std::int64_t>(x1, candidate.x);
+      y0 = std::min<std::int64_t>(y0, candidate.y);
+      y1 = std::max<std::int64_t>(y1, candidate.y);
+    }
+    const std::int64_t columns = x1 - x0 + 3;
+    const std::int64_t bands = (y1 - y0 + 2) / kBandRows + 1;
+    if (columns * bands > 8 * static_cast<std::int64_t>(c.size()) + (std::int64_t{1} << 16)) {
+      return std::nullopt;
+    }
+    return PlaceBuckets(c, x0 - 1, y0 - 1, columns, bands);
   }
 
   void Add(std::size_t i, std::int32_t x, std::int32_t y) {
-    const std::size_t column = Column(x);
-    Entry* begin = entries_.data() + start_[column];
-    Entry* end = begin + size_[column]++;
-    const Entry entry{y, i};
-    Entry* at = std::upper_bound(begin, end, entry);
-    std::move_backward(at, end, end + 1);
-    *at = entry;
+    const std::size_t b = Bucket(x, y);
+    entries_[start_[b] + size_[b]++] = {y, i};
   }
   void Remove(std::size_t i, std::int32_t x, std::int32_t y) {
-    const std::size_t column = Column(x);
-    Entry* begin = entries_.data() + start_[column];
-    Entry* end = begin + size_[column]--;
-    Entry* at = std::find(begin, end, Entry{y, i});
-    std::move(at + 1, end, at);
+    const std::size_t b = Bucket(x, y);
+    Entry* begin = entries_.data() + start_[b];
+    Entry* last = begin + --size_[b];
+    Entry* at = begin;
+    while (at->index != i) ++at;
+    *at = *last;
   }
   // Calls visit(index, y) for the places of column x in rows y-1 .. y+1.
   template <typename Visit>
   void Around(std::int64_t x, std::int32_t y, Visit visit) const {
-    const std::size_t column = Column(x);
-    const Entry* begin = entries_.data() + start_[column];
-    const Entry* end = begin + size_[column];
-    for (const Entry* at = std::lower_bound(begin, end, Entry{y - 1, 0});
-         at != end && at->y <= y + 1; ++at) {
-      visit(at->index, at->y);
+    for (std::size_t b = Bucket(x, y - 1); b <= Bucket(x, y + 1); ++b) {
+      const Entry* begin = entries_.data() + start_[b];
+      for (const Entry* at = begin; at != begin + size_[b]; ++at) {
+        if (at->y >= y - 1 && at->y <= y + 1) visit(at->index, at->y);
+      }
     }
   }
 
  private:
+  static constexpr std::int64_t kBandRows = 64;
   struct Entry {
     std::int32_t y = 0;
     std::size_t index = 0;
-    friend bool operator<(const Entry& a, const Entry& b) {
-      return a.y != b.y ? a.y < b.y : a.index < b.index;
-    }
-    friend bool operator==(const Entry&, const Entry&) = default;
   };
-  std::size_t Column(std::int64_t x) const { return static_cast<std::size_t>(x - first_); }
 
-  std::int64_t first_;
-  std::vector<std::size_t> start_;
-  std::vector<std::size_t> size_;
+  PlaceBuckets(const std::vector<CircleCandidate>& c, std::int64_t x0, std::int64_t y0,
+               std::int64_t columns, std::int64_t bands)
+      : x0_(x0),
+        y0_(y0),
+        bands_(bands),
+        start_(static_cast<std::size_t>(columns * bands) + 1, 0),
+        size_(static_cast<std::size_t>(columns * bands), 0),
+        entries_(c.size()) {
+    for (const CircleCandidate& candidate : c) ++start_[Bucket(candidate.x, candidate.y) + 1];
+    for (std::size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+  }
+  std::size_t Bucket(std::int64_t x, std::int64_t y) const {
+    return static_cast<std::size_t>((x - x0_) * bands_ + (y - y0_) / kBandRows);
+  }
+
+  std::int64_t x0_, y0_, bands_;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> size_;
   std::vector<Entry> entries_;
 };
 
@@ -678,18 +694,13 @@ class PlacesByColumn {
 
 void MergeCandidates(std::vector<CircleCandidate>& c) {
   if (c.empty()) return;
-  const auto [least, most] = std::minmax_element(
-      c.begin(), c.end(),
-      [](const CircleCandidate& a, const CircleCandidate& b) { return a.x < b.x; });
   // A valid place keeps its record until it is merged, and the record at i
   // only moves onto the place of a valid neighbour. So candidate i can only
   // meet the valid places joined to its own through neighbours: those are
-  // gathered, and the rest passed over. Columns outside the list's range
-  // stay empty.
-  const std::int64_t first = std::int64_t{least->x} - 1;
-  const std::int64_t columns = std::int64_t{most->x} + 2 - first;
-  if (columns > (std::int64_t{1} << 24)) return MergeAll(c);
-  PlacesByColumn valid(c, first, columns);
+  // gathered, and the rest passed over.
+  std::optional<PlaceBuckets> buckets = PlaceBuckets::For(c);
+  if (!buckets) return MergeAll(c);
+  PlaceBuckets& valid = *buckets;
   struct Place {
     std::int32_t x, y;
   };
