@@ -110,7 +110,10 @@ DecodeRequest PageFileRequest(FREE_IMAGE_FORMAT format, int page, int dpi,
 }
 
 bool IsValidRequest(const DecodeRequest& request) {
-  if (request.magic != kDecodeRequestMagic || request.page < 0) return false;
+  if (request.magic != kDecodeRequestMagic || request.page < 0 ||
+      request.slot >= kPageMemorySlots) {
+    return false;
+  }
   switch (request.operation) {
     case DecodeOperation::LoadPage:
     case DecodeOperation::CountPages:

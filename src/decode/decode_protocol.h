@@ -41,6 +41,9 @@ struct DecodeRequest {
   std::int32_t flags = 0;
   std::int32_t page = 0;  // from 0; pages after the first only in multi-page formats
   std::uint32_t dpi = 0;  // the resolution PDF pages are rendered at
+  // Which page memory the answer goes in: the program reads one page out of
+  // one while the decoder writes the next into the other.
+  std::uint32_t slot = 0;
   std::uint64_t maxPixels = 0;
 };
 
@@ -80,10 +83,11 @@ inline constexpr std::uint32_t kDecodeReplyMagic = 0x4D574452;    // "MWDR"
 // is 135 megapixels, at 600 dpi 34.
 inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
 
-// The page memory holds the largest image the program takes: its rows and a
-// full palette.
+// Each page memory holds the largest image the program takes: its rows and
+// a full palette.
 inline constexpr std::size_t kPageMemoryBytes =
     static_cast<std::size_t>(kMaxImageBytes) + 256 * sizeof(RGBQUAD);
+inline constexpr std::uint32_t kPageMemorySlots = 2;
 
 // The most pages a document to be split may have; a survey stops counting
 // one page beyond.

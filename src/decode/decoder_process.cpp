@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,12 +107,18 @@ Status DecoderProcess::Start() {
     return Status::Failure(std::string("no socket for the image decoder: ") + strerror(errno));
   }
   // Without page memory, pages come over the socket.
-  pageMemory_ = PageMemory::Create(kPageMemoryBytes);
+  bool memory = true;
+  for (PageMemory& slot : pageMemory_) {
+    slot = PageMemory::Create(kPageMemoryBytes);
+    memory = memory && slot.valid();
+  }
+  if (!memory) pageMemory_ = {};
   SpawnActions actions;
   // dup2 clears close-on-exec for the copies the decoder keeps.
   posix_spawn_file_actions_adddup2(actions.get(), sockets[1], kChildSocket);
-  if (pageMemory_.valid()) {
-    posix_spawn_file_actions_adddup2(actions.get(), pageMemory_.descriptor(), kChildPageMemory);
+  for (std::size_t slot = 0; memory && slot < pageMemory_.size(); ++slot) {
+    posix_spawn_file_actions_adddup2(actions.get(), pageMemory_[slot].descriptor(),
+                                     kChildPageMemory + static_cast<int>(slot));
   }
   // No terminal on any descriptor, nor as its controlling terminal: a
   // decoder taken over by a crafted file could type into it as the operator
@@ -120,7 +127,8 @@ Status DecoderProcess::Start() {
   posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(
-      actions.get(), pageMemory_.valid() ? kChildPageMemory + 1 : kChildPageMemory);
+      actions.get(),
+      memory ? kChildPageMemory + static_cast<int>(kPageMemorySlots) : kChildPageMemory);
   SpawnAttributes attributes;
   posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID);
   std::string serve = "--serve";
@@ -142,7 +150,10 @@ std::string DecoderProcess::Abandon(bool timedOut) {
   endedFromOutside_ = false;
   close(socket_);
   socket_ = -1;
-  pageMemory_ = PageMemory();
+  pageMemory_ = {};
+  // Requests still ahead die with the decoder: each is decoded again when
+  // its turn comes.
+  for (Ahead& ahead : ahead_) ahead.lost = ahead.lost || !ahead.result;
   int status = 0;
   // A decoder that ended says why; its socket closes a moment before it can
   // be waited for. One still running is ended.
@@ -211,15 +222,16 @@ DecodedImage DecoderProcess::ReceiveImage(const DecodeReply& reply, const Decode
   decoded.bitmap = std::move(*image);
   decoded.documentPages = reply.pageCount;
   decoded.documentPixels = reply.totalPixels;
+  PageMemory& memory = pageMemory_[request.slot % kPageMemorySlots];
   if (apart) {
-    if (Status read = ReadRowsFrom(pageMemory_, reply, bitmap, decoded.rows); !read) {
+    if (Status read = ReadRowsFrom(memory, reply, bitmap, decoded.rows); !read) {
       Abandon(false);
       return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
     return decoded;
   }
   if (reply.inPageMemory != 0) {
-    if (Status read = ReadImageFrom(pageMemory_, reply, bitmap); !read) {
+    if (Status read = ReadImageFrom(memory, reply, bitmap); !read) {
       Abandon(false);
       return DecodedImage::Failed(DecodeFailure::DecoderStopped, read.error());
     }
@@ -284,33 +296,76 @@ DecodedImage DecoderProcess::ReceiveAnswer(const DecodeRequest& request,
 
 void DecoderProcess::DecodeAhead(int fd, const DecodeRequest& request) {
   CollectAhead();
-  ahead_.reset();
+  ahead_.clear();
   const std::optional<FileState> file = StateOf(fd);
   if (!file || request.operation != DecodeOperation::LoadPage) return;
   // The time-out runs from now: the decoder starts on the file at once.
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
-  if (Send(fd, request)) ahead_ = Ahead{request, *file, deadline, std::nullopt};
+  DecodeRequest sent = request;
+  sent.slot = 0;
+  if (Send(fd, sent)) ahead_.push_back(Ahead{sent, *file, deadline, std::nullopt});
 }
 
-std::optional<DecodedImage> DecoderProcess::TakeAhead(int fd, const DecodeRequest& request) {
-  if (!ahead_) return std::nullopt;
+void DecoderProcess::DecodeAhead(const Later& next, const Later& afterNext) {
+  if (next.fd < 0) return;
+  // Lost with their decoder, or of no more use: the rest is sent afresh.
+  while (!ahead_.empty() && ahead_.front().lost && !ahead_.front().result) {
+    ahead_.erase(ahead_.begin());
+  }
+  if (ahead_.empty() || !Answers(ahead_.front(), next.fd, next.request)) {
+    DecodeAhead(next.fd, next.request);
+  }
+  if (afterNext.fd >= 0 && ahead_.size() == 1) SendBehind(afterNext.fd, afterNext.request);
+}
+
+bool DecoderProcess::SendBehind(int fd, const DecodeRequest& request) {
+  if (ahead_.size() != 1 || request.operation != DecodeOperation::LoadPage) return false;
+  const std::optional<FileState> file = StateOf(fd);
+  if (!file) return false;
+  DecodeRequest sent = request;
+  sent.slot = (ahead_.front().request.slot + 1) % kPageMemorySlots;
+  // Its time-out starts again once the one before it is received.
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  if (!Send(fd, sent)) return false;
+  ahead_.push_back(Ahead{sent, *file, deadline, std::nullopt});
+  return true;
+}
+
+bool DecoderProcess::Answers(const Ahead& ahead, int fd, const DecodeRequest& request) {
   // A file replaced or written to since was decoded as it was then. (File
   // times have the kernel's tick as their grain: a rewrite to the same size
   // within one tick of the last one goes unseen, as it would while decoding.)
   const std::optional<FileState> file = StateOf(fd);
-  if (!file || !(*file == ahead_->file) || !SameRequest(request, ahead_->request)) {
-    return std::nullopt;
+  return file && *file == ahead.file && SameRequest(request, ahead.request);
+}
+
+void DecoderProcess::ReceiveAheadAt(std::size_t i) {
+  DecodedImage result = ReceiveDecoded(ahead_[i].request, ahead_[i].deadline);
+  ahead_[i].result = std::move(result);
+  // The decoder turns to the request behind only now.
+  if (i + 1 < ahead_.size() && !ahead_[i + 1].result && !ahead_[i + 1].lost) {
+    ahead_[i + 1].deadline =
+        std::max(ahead_[i + 1].deadline, std::chrono::steady_clock::now() + timeout_);
   }
-  Ahead ahead = std::move(*ahead_);
-  ahead_.reset();
-  if (ahead.result) return std::move(ahead.result);
-  return ReceiveDecoded(ahead.request, ahead.deadline);
+}
+
+std::optional<DecodedImage> DecoderProcess::TakeAhead(int fd, const DecodeRequest& request) {
+  // Requests lost with their decoder are decoded afresh.
+  while (!ahead_.empty() && ahead_.front().lost && !ahead_.front().result) {
+    ahead_.erase(ahead_.begin());
+  }
+  if (ahead_.empty() || !Answers(ahead_.front(), fd, request)) return std::nullopt;
+  if (!ahead_.front().result) ReceiveAheadAt(0);
+  std::optional<DecodedImage> taken = std::move(ahead_.front().result);
+  ahead_.erase(ahead_.begin());
+  return taken;
 }
 
 void DecoderProcess::CollectAhead() {
-  if (!ahead_ || ahead_->result) return;
-  DecodedImage result = ReceiveDecoded(ahead_->request, ahead_->deadline);
-  ahead_->result = std::move(result);
+  // By index: a decoder that fails on one marks those behind it lost.
+  for (std::size_t i = 0; i < ahead_.size(); ++i) {
+    if (!ahead_[i].result && !ahead_[i].lost) ReceiveAheadAt(i);
+  }
 }
 
 int DecoderProcess::CountPages(int fd, const DecodeRequest& request) {
@@ -330,11 +385,12 @@ int DecoderProcess::CountPages(int fd, const DecodeRequest& request) {
   return reply->pageCount;
 }
 
-Status DecoderProcess::ReceivePageFile(const DecodeReply& reply, std::string& file,
+Status DecoderProcess::ReceivePageFile(const DecodeReply& reply, std::uint32_t slot,
+                                       std::string& file,
                                        std::chrono::steady_clock::time_point deadline) {
   file.resize(reply.fileBytes);
   if (reply.inPageMemory != 0) {
-    const std::uint8_t* bytes = pageMemory_.Readable(file.size());
+    const std::uint8_t* bytes = pageMemory_[slot % kPageMemorySlots].Readable(file.size());
     if (bytes == nullptr) {
       Abandon(false);
       return Status::Failure("the image decoder's page file cannot be read");
@@ -352,24 +408,29 @@ Status DecoderProcess::ReceivePageFile(const DecodeReply& reply, std::string& fi
 // The survey of a TIFF whose first page was decoded ahead, unchanged since:
 // the decoder counted its pages then.
 std::optional<DocumentAnswer> DecoderProcess::SurveyedAhead(int fd, const DecodeRequest& request) {
-  if (request.operation != DecodeOperation::SurveyPages || !ahead_ || !ahead_->result) {
+  if (request.operation != DecodeOperation::SurveyPages || ahead_.empty() ||
+      !ahead_.front().result) {
     return std::nullopt;
   }
-  const DecodedImage& decoded = *ahead_->result;
-  if (decoded.documentPixels == 0 || ahead_->request.format != request.format ||
-      ahead_->request.page != 0) {
+  const Ahead& ahead = ahead_.front();
+  const DecodedImage& decoded = *ahead.result;
+  if (decoded.documentPixels == 0 || ahead.request.format != request.format ||
+      ahead.request.page != 0) {
     return std::nullopt;
   }
   const std::optional<FileState> file = StateOf(fd);
-  if (!file || !(*file == ahead_->file)) return std::nullopt;
+  if (!file || !(*file == ahead.file)) return std::nullopt;
   DocumentAnswer answer{SurveyReply(decoded.documentPages, decoded.documentPixels), {}};
   answer.reply.answers = DecodeOperation::SurveyPages;
   return answer;
 }
 
 Expected<DocumentAnswer> DecoderProcess::AskAboutDocument(int fd, const DecodeRequest& request) {
-  CollectAhead();
+  // The page ahead of the others may answer a survey; those behind it are
+  // left to the decoder.
+  if (!ahead_.empty() && !ahead_.front().result && !ahead_.front().lost) ReceiveAheadAt(0);
   if (std::optional<DocumentAnswer> known = SurveyedAhead(fd, request)) return std::move(*known);
+  CollectAhead();
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   if (Status sent = Send(fd, request); !sent) {
     return Expected<DocumentAnswer>::Failure(sent.error());
@@ -385,7 +446,7 @@ Expected<DocumentAnswer> DecoderProcess::AskAboutDocument(int fd, const DecodeRe
   }
   DocumentAnswer answer{*reply, {}};
   if (request.operation == DecodeOperation::PageAsFile && reply->status == DecodeStatus::Decoded) {
-    if (Status received = ReceivePageFile(*reply, answer.file, deadline); !received) {
+    if (Status received = ReceivePageFile(*reply, request.slot, answer.file, deadline); !received) {
       return Expected<DocumentAnswer>::Failure(received.error());
     }
   }

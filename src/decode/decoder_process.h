@@ -3,9 +3,11 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decode/decode_protocol.h"
 #include "decode/freeimage_bitmap.h"
@@ -38,6 +40,17 @@ class DecoderProcess {
   // keeps it, a new one ahead drops it.
   void DecodeAhead(int fd, const DecodeRequest& request);
 
+  // A request the program will make later, about the open file fd.
+  struct Later {
+    int fd = -1;  // none when below 0
+    DecodeRequest request;
+  };
+  // DecodeAhead of the next two requests, each kept when it is ahead already:
+  // the decoder goes on to the one after next as soon as the next is done,
+  // writing it into the other page memory while the program reads the next
+  // one out, and never waits for the program between pages.
+  void DecodeAhead(const Later& next, const Later& afterNext);
+
   // The number of pages in the open file fd; 0 when it cannot be read.
   int CountPages(int fd, const DecodeRequest& request);
 
@@ -66,7 +79,7 @@ class DecoderProcess {
   DecodedImage ReceiveAnswer(const DecodeRequest& request,
                              std::chrono::steady_clock::time_point deadline);
   Expected<DecodeReply> ReceiveReply(std::chrono::steady_clock::time_point deadline);
-  Status ReceivePageFile(const DecodeReply& reply, std::string& file,
+  Status ReceivePageFile(const DecodeReply& reply, std::uint32_t slot, std::string& file,
                          std::chrono::steady_clock::time_point deadline);
   // Refuses, and stops the decoder, when the reply does not answer the request.
   DecodedImage ReceiveImage(const DecodeReply& reply, const DecodeRequest& request,
@@ -76,9 +89,14 @@ class DecoderProcess {
   std::optional<DocumentAnswer> SurveyedAhead(int fd, const DecodeRequest& request);
   // Takes the result of the request sent ahead, when it answers this one.
   std::optional<DecodedImage> TakeAhead(int fd, const DecodeRequest& request);
-  // Receives the result of the request sent ahead, so the next reply on the
-  // socket is the next request's.
+  // Receives the results of the requests sent ahead, so the next reply on
+  // the socket is the next request's.
   void CollectAhead();
+  // Sends a request ahead behind the one ahead now, into the other page
+  // memory; false when it was not sent.
+  bool SendBehind(int fd, const DecodeRequest& request);
+  // Receives the result of the request ahead_[i], not received yet.
+  void ReceiveAheadAt(std::size_t i);
 
   // Identifies a file's content: the same file, not written to since.
   struct FileState {
@@ -95,15 +113,19 @@ class DecoderProcess {
     FileState file;
     std::chrono::steady_clock::time_point deadline;
     std::optional<DecodedImage> result;  // once received
+    bool lost = false;                   // sent to a decoder that ended before it answered
   };
+  // Whether `ahead` answers a request about fd: the same file, unchanged,
+  // and the same request.
+  static bool Answers(const Ahead& ahead, int fd, const DecodeRequest& request);
 
   std::string helperPath_;
   std::chrono::milliseconds timeout_;
   pid_t pid_ = -1;
   int socket_ = -1;
   bool endedFromOutside_ = false;  // the last decoder ended by a signal we did not send
-  PageMemory pageMemory_;
-  std::optional<Ahead> ahead_;
+  std::array<PageMemory, kPageMemorySlots> pageMemory_;
+  std::vector<Ahead> ahead_;  // in the order sent; at most two
 };
 
 }  // namespace markwise

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,57 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
   if (!decoding.process) return DecodeHere(file.Release(), request);
   DecodedImage decoded = decoding.process->Decode(file.get(), request);
+  if (rows == OneBitRows::InBitmap && !decoded.rows.empty()) PutRowsInBitmap(decoded);
+  return decoded;
+}
+
+namespace {
+
+// The files ahead opened, in order, up to the first that cannot be: its own
+// load will say why.
+std::vector<OwnedDescriptor> OpenAhead(const std::vector<FileAhead>& ahead, FileLinks links) {
+  std::vector<OwnedDescriptor> opened;
+  for (const FileAhead& file : ahead) {
+    Expected<int> fd = OpenImageFile(file.path, links);
+    if (!fd) break;
+    opened.emplace_back(*fd);
+  }
+  return opened;
+}
+
+// The next two of them as the decoder process takes them.
+void SendAhead(Decoding& decoding, const std::vector<FileAhead>& ahead,
+               const std::vector<OwnedDescriptor>& opened) {
+  std::array<DecoderProcess::Later, 2> later;
+  for (std::size_t i = 0; i < later.size() && i < opened.size(); ++i) {
+    later[i].fd = opened[i].get();
+    later[i].request = PageRequest(ahead[i].format, 0, 0, decoding.options.maxPixels);
+    later[i].request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  }
+  decoding.process->DecodeAhead(later[0], later[1]);
+}
+
+}  // namespace
+
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format,
+                             const std::vector<FileAhead>& ahead, FileLinks links,
+                             OneBitRows rows) {
+  InitialiseImageLibrary();
+  Expected<int> opened = OpenImageFile(path, links);
+  const std::vector<OwnedDescriptor> aheadOpened = OpenAhead(ahead, links);
+  Decoding& decoding = TheDecoding();
+  const std::lock_guard lock(decoding.mutex);
+  if (!opened) {
+    if (decoding.process) SendAhead(decoding, ahead, aheadOpened);
+    return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
+  }
+  OwnedDescriptor file(*opened);
+  ++decoding.filesAsked;
+  DecodeRequest request = PageRequest(format, 0, 0, decoding.options.maxPixels);
+  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  if (!decoding.process) return DecodeHere(file.Release(), request);
+  DecodedImage decoded = decoding.process->Decode(file.get(), request);
+  SendAhead(decoding, ahead, aheadOpened);
   if (rows == OneBitRows::InBitmap && !decoded.rows.empty()) PutRowsInBitmap(decoded);
   return decoded;
 }

@@ -83,6 +83,17 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
                              int page = 0, FileLinks links = FileLinks::Follow,
                              OneBitRows rows = OneBitRows::InBitmap);
 
+// The first page of a file and of the files the program will ask for next
+// (up to two): DecodeImageFile of the first, then DecodeAhead of the others,
+// kept where they are ahead already, so that the decoder process never waits
+// for the program between pages.
+struct FileAhead {
+  std::string path;
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+};
+DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format,
+                             const std::vector<FileAhead>& ahead, FileLinks links, OneBitRows rows);
+
 // Starts decoding a file the program will ask for next, so that the decoder
 // process works on it while the program does other work: DecodeImageFile of
 // the same file, unchanged since, with the same arguments, then takes the

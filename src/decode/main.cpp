@@ -1,7 +1,7 @@
 // markwise-decode: decodes image files for Markwise in a process of its own,
 // so that a file crafted to break the image library cannot take the program
 // with it. Started by the program with its socket as descriptor 3 and the
-// memory that pages are handed over in as descriptor 4.
+// two memories that pages are handed over in as descriptors 4 and 5.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace {
 // conversion, and the libraries themselves.
 constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t{3} << 30;
 constexpr int kSocket = 3;
-constexpr int kPageMemory = 4;
+constexpr int kFirstPageMemory = 4;
 
 bool IsSocket(int fd) {
   struct stat status {};
@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
   // system and faulted in afresh for the next page.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  return markwise::ServeDecodeRequests(kSocket, kPageMemory, kAddressSpaceBytes);
+  return markwise::ServeDecodeRequests(kSocket, kFirstPageMemory, kAddressSpaceBytes);
 }

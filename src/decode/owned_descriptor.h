@@ -15,6 +15,8 @@ class OwnedDescriptor {
   }
   OwnedDescriptor(const OwnedDescriptor&) = delete;
   OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&&) = delete;
 
   int get() const { return fd_; }
   int Release() { return std::exchange(fd_, -1); }

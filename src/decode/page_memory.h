@@ -41,10 +41,13 @@ class PageMemory {
   // null when the file holds fewer.
   const std::uint8_t* Readable(std::size_t size);
 
+  // Bytes mapped now, and the mapping given up (what the file holds stays).
+  std::size_t Mapped() const { return mapped_; }
+  void Unmap();
+
  private:
   explicit PageMemory(int fd) : fd_(fd) {}
   std::uint8_t* Map(std::size_t size, int protection);
-  void Unmap();
 
   int fd_ = -1;
   std::uint8_t* address_ = nullptr;

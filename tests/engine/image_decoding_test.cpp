@@ -698,6 +698,58 @@ TEST_F(DecodingTest, PageSentAheadThatCrashesTheDecoderCostsOnlyItself) {
   EXPECT_TRUE(DecodeImageFile(page, FIF_TIFF));
 }
 
+// A request names one of the two page memories; any other number is no
+// request the decoder serves.
+TEST(DecodeRequestTest, NamesOneOfThePageMemories) {
+  DecodeRequest request = PageRequest(FIF_TIFF, 0, 0, kDefaultMaxPixels);
+  for (std::uint32_t slot = 0; slot < kPageMemorySlots + 2; ++slot) {
+    request.slot = slot;
+    EXPECT_EQ(IsValidRequest(request), slot < kPageMemorySlots) << slot;
+  }
+}
+
+// Pages sent ahead two at a time, as a run sends them: each comes in its
+// turn as its file is then, a survey in between is answered from the page
+// ahead, and a page that brings the decoder down costs only itself, the
+// page behind it being decoded afresh.
+TEST_F(DecodingTest, PagesSentTwoAheadComeEachInItsTurn) {
+  std::vector<std::string> pages;
+  std::vector<DecodedImage> here;
+  for (int i = 0; i < 5; ++i) {
+    pages.push_back(Drawn("page" + std::to_string(i) + ".tif", FIF_TIFF, {.width = 60 + 20 * i}));
+    here.push_back(DecodeImageFile(pages.back(), FIF_TIFF));
+  }
+  const std::string bytes = FuzzCaseBytes(FuzzCaseFiles("decoder_crashes").front());
+  const std::string breaking = scratch.File(fuzz::PageNameFor(static_cast<std::uint8_t>(bytes[0])));
+  WriteBytes(breaking, bytes.substr(1));
+  pages[2] = breaking;
+  const std::string replacement = Drawn("replacement.tif", FIF_TIFF, {.width = 300, .height = 90});
+  const DecodedImage replacementHere = DecodeImageFile(replacement, FIF_TIFF);
+  UseDecoder(MARKWISE_DECODE, std::chrono::seconds(2));
+
+  const auto take = [&](std::size_t i) {
+    std::vector<FileAhead> ahead;
+    for (std::size_t k = i + 1; k < pages.size() && k <= i + 2; ++k) {
+      ahead.push_back({pages[k], *PageFormatOf(pages[k])});
+    }
+    return DecodeImageFile(pages[i], *PageFormatOf(pages[i]), ahead, FileLinks::Follow,
+                           OneBitRows::InBitmap);
+  };
+  ExpectSameImage(take(0).bitmap.get(), here[0].bitmap.get());
+  const Expected<DocumentSurvey> survey = SurveyDocument(pages[1], FIF_TIFF);
+  ASSERT_TRUE(survey) << survey.error();
+  EXPECT_EQ(survey->pages, 1);
+  ExpectSameImage(take(1).bitmap.get(), here[1].bitmap.get());
+  EXPECT_FALSE(take(2));
+  // Replaced once it was sent ahead, a page is given as it is now.
+  WriteBytes(scratch.File("new.tif"), ReadBytes(replacement));
+  fs::rename(scratch.File("new.tif"), pages[4]);
+  ExpectSameImage(take(3).bitmap.get(), here[3].bitmap.get());
+  ExpectSameImage(take(4).bitmap.get(), replacementHere.bitmap.get());
+  // Nothing is left waiting to confuse the requests that follow.
+  ExpectSameImage(DecodeImageFile(pages[0], FIF_TIFF).bitmap.get(), here[0].bitmap.get());
+}
+
 // Files the fuzzer found to crash or stall the image library itself: decoded
 // apart, each costs only itself, within the time-out, and the decoder that
 // follows reads a good page.

@@ -86,8 +86,23 @@ TEST_F(PendingFilesTest, PeekNamesTheNextOfTheListingInHand) {
     } else {
       EXPECT_EQ(peeked, std::nullopt);
     }
+    EXPECT_EQ(pending.Peek(1),
+              i + 2 < listed.size() ? std::optional<std::string>(listed[i + 2]) : std::nullopt);
   }
   EXPECT_EQ(pending.Next(), std::nullopt);
+}
+
+// Looking further ahead passes over names handed out meanwhile, as Next will.
+TEST_F(PendingFilesTest, PeekFurtherAheadPassesOverNamesHandedOut) {
+  for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif"}) WriteBytes(in + name, "x");
+  const std::vector<std::string> listed = ListNormalFiles(in);
+  PendingFiles pending(in);
+  ASSERT_EQ(pending.Next(), listed[0]);
+  pending.HandedOut(listed[1]);
+  EXPECT_EQ(pending.Peek(), listed[2]);
+  EXPECT_EQ(pending.Peek(1), listed[3]);
+  EXPECT_EQ(pending.Peek(2), std::nullopt);
+  EXPECT_EQ(pending.Next(), listed[2]);
 }
 
 TEST_F(PendingFilesTest, AnEmptyOrMissingFolderHasNothing) {

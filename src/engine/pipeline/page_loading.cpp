@@ -184,6 +184,20 @@ void DecodePageAhead(const std::string& file, FileLinks links) {
   }
 }
 
+// The page, with the pages after it sent ahead (a PDF, split first, ends
+// the list).
+DecodedImage DecodeWithNext(const std::string& path, FREE_IMAGE_FORMAT format,
+                            const LoadOptions& options) {
+  std::vector<FileAhead> ahead;
+  for (const std::string* file : {&options.nextFile, &options.afterNextFile}) {
+    const std::optional<FREE_IMAGE_FORMAT> next =
+        file->empty() ? std::nullopt : PageFormatOf(*file);
+    if (!next || *next == kPdfFormat) break;
+    ahead.push_back({*file, *next});
+  }
+  return DecodeImageFile(path, format, ahead, options.links, OneBitRows::Apart);
+}
+
 }  // namespace
 
 std::optional<FREE_IMAGE_FORMAT> PageFormatOf(std::string_view pageName) {
@@ -222,8 +236,7 @@ Expected<Page, PageError> LoadPage(const std::string& path, const LoadOptions& o
     DecodePageAhead(options.nextFile, options.links);
     return Loaded::Failure({PageErrorKind::UnrecognizedType, {}});
   }
-  DecodedImage decoded = DecodeImageFile(path, *format, 0, 0, options.links, OneBitRows::Apart);
-  DecodePageAhead(options.nextFile, options.links);
+  DecodedImage decoded = DecodeWithNext(path, *format, options);
   if (!decoded) return Loaded::Failure({PageErrorKind::NotBitmap, ExplanationOf(decoded)});
 
   const FiBitmap bitmap = std::move(decoded.bitmap);

@@ -44,9 +44,11 @@ struct Page {
 
 struct LoadOptions {
   std::string name;  // the page's name in log lines; the path when empty
-  // The page file to be loaded after this one: the decoder starts on it as
-  // soon as this page is decoded, so it works while this page is read.
+  // The page files to be loaded after this one: the decoder starts on the
+  // next as soon as this page is decoded, so it works while this page is
+  // read, and on the one after as soon as the next is done.
   std::string nextFile;
+  std::string afterNextFile;
   // Pages in the working folders are never read through a link.
   FileLinks links = FileLinks::Follow;
   // How grey and colour pages are told into ink and paper; one-bit pages keep

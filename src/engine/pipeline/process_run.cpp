@@ -33,6 +33,19 @@ std::string ImageTag(const std::string& page) {
   return "Image [" + page + "] ";
 }
 
+// The two pages to be read next, so the decoder can work ahead: those of
+// `pages` first, then the folder's.
+std::vector<std::string> Upcoming(std::vector<std::string> pages, const PendingFiles& pending) {
+  constexpr std::size_t kAhead = 2;
+  if (pages.size() > kAhead) pages.resize(kAhead);
+  for (std::size_t skip = 0; pages.size() < kAhead; ++skip) {
+    const std::optional<std::string> next = pending.Peek(skip);
+    if (!next) break;
+    pages.push_back(*next);
+  }
+  return pages;
+}
+
 // A page read and waiting for its group to be made durable, with what the
 // log and the observer are told of it once that is done.
 struct HeldPage {
@@ -90,14 +103,14 @@ class Run {
                                         std::vector<HeldPage*>& owners);
   void RemoveStaleResults(GroupInFlight& group);
   std::string WorkThroughProcessIn();
-  void ProcessPage(const std::string& name, const std::optional<std::string>& next,
+  void ProcessPage(const std::string& name, const std::vector<std::string>& upcoming,
                    const std::optional<PageError>& refusal = std::nullopt);
-  bool TakePage(const std::string& name, const std::optional<std::string>& next,
+  bool TakePage(const std::string& name, const std::vector<std::string>& upcoming,
                 const std::optional<PageError>& refusal = std::nullopt);
   std::optional<bool> TakeDocument(const std::string& name, PendingFiles& pending);
   bool TakePagesOf(const std::vector<std::string>& pages, PendingFiles& pending);
   Status MoveDocument(const std::string& name);
-  void Recognise(const std::string& name, const std::optional<std::string>& next);
+  void Recognise(const std::string& name, const std::vector<std::string>& upcoming);
   void Record(const Page& page, const PageReading& reading);
   void SendGroup();
   void Settle();
@@ -252,14 +265,15 @@ void Run::Record(const Page& page, const PageReading& reading) {
   held.resultFile = *written;
 }
 
-// Loads, classifies and reads the page; the next page, when there is one, is
-// decoded meanwhile.
-void Run::Recognise(const std::string& name, const std::optional<std::string>& next) {
+// Loads, classifies and reads the page; the pages after it, when there are
+// any, are decoded meanwhile.
+void Run::Recognise(const std::string& name, const std::vector<std::string>& upcoming) {
   LoadOptions load;
   load.name = name;
   load.links = FileLinks::Refuse;
   load.threshold = options_.threshold;
-  if (next) load.nextFile = folders_.ProcessIn + *next;
+  if (!upcoming.empty()) load.nextFile = folders_.ProcessIn + upcoming[0];
+  if (upcoming.size() > 1) load.afterNextFile = folders_.ProcessIn + upcoming[1];
   Expected<Page, PageError> page = LoadPage(folders_.ProcessIn + name, load);
   if (!page) {
     Hold(page.error().LogLine(name));
@@ -291,14 +305,14 @@ void Run::Recognise(const std::string& name, const std::optional<std::string>& n
   Record(*page, reading);
 }
 
-void Run::ProcessPage(const std::string& name, const std::optional<std::string>& next,
+void Run::ProcessPage(const std::string& name, const std::vector<std::string>& upcoming,
                       const std::optional<PageError>& refusal) {
   observer_.PageStarted(name, summary_.filesDone, total_);
   group_->Join();
   held_.emplace_back().name = name;
   ChooseOutName(held_.back());
   if (!refusal) {
-    Recognise(name, next);
+    Recognise(name, upcoming);
     return;
   }
   Hold(refusal->LogLine(name));
@@ -308,9 +322,9 @@ void Run::ProcessPage(const std::string& name, const std::optional<std::string>&
 
 // One page through, refused already when `refusal` says why; true when the
 // run ends after it (`single`).
-bool Run::TakePage(const std::string& name, const std::optional<std::string>& next,
+bool Run::TakePage(const std::string& name, const std::vector<std::string>& upcoming,
                    const std::optional<PageError>& refusal) {
-  ProcessPage(name, options_.single ? std::nullopt : next, refusal);
+  ProcessPage(name, options_.single ? std::vector<std::string>{} : upcoming, refusal);
   ++summary_.filesDone;
   // Pages dropped in during the run are taken too; the total keeps up.
   total_ = std::max(total_, summary_.filesDone);
@@ -354,7 +368,8 @@ std::optional<bool> Run::TakeDocument(const std::string& name, PendingFiles& pen
     case SplitOutcome::NotADocument:
       return std::nullopt;
     case SplitOutcome::Refused:
-      return TakePage(name, pending.Peek(), PageError{PageErrorKind::NotBitmap, split.reason});
+      return TakePage(name, Upcoming({}, pending),
+                      PageError{PageErrorKind::NotBitmap, split.reason});
     case SplitOutcome::NotWritten:
       Leave(name, name + ": not split, left in ProcessIn: " + split.reason);
       return false;
@@ -382,9 +397,9 @@ std::optional<bool> Run::TakeDocument(const std::string& name, PendingFiles& pen
 bool Run::TakePagesOf(const std::vector<std::string>& pages, PendingFiles& pending) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i > 0 && (stopped_ = observer_.StopRequested())) return false;
-    const std::optional<std::string> next =
-        i + 1 < pages.size() ? std::optional<std::string>(pages[i + 1]) : pending.Peek();
-    if (TakePage(pages[i], next)) return true;
+    const std::vector<std::string> rest(pages.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        pages.end());
+    if (TakePage(pages[i], Upcoming(rest, pending))) return true;
   }
   return false;
 }
@@ -467,7 +482,7 @@ std::string Run::WorkThroughProcessIn() {
       if (stopped_) break;
       continue;
     }
-    if (TakePage(*name, pending.Peek())) return lastSingle_;
+    if (TakePage(*name, Upcoming({}, pending))) return lastSingle_;
   }
   FinishGroup();
   return {};

@@ -24,9 +24,11 @@ std::optional<std::string> PendingFiles::Next() {
   }
 }
 
-std::optional<std::string> PendingFiles::Peek() const {
+std::optional<std::string> PendingFiles::Peek(std::size_t skip) const {
   for (std::size_t i = next_; i < listing_.size(); ++i) {
-    if (!handedOut_.contains(listing_[i])) return listing_[i];
+    if (handedOut_.contains(listing_[i])) continue;
+    if (skip == 0) return listing_[i];
+    --skip;
   }
   return std::nullopt;
 }

@@ -22,9 +22,9 @@ class PendingFiles {
   // The next name, or none when every file present has been handed out.
   std::optional<std::string> Next();
 
-  // The name Next is likely to give after this, from the current listing;
-  // none when the listing has run out.
-  std::optional<std::string> Peek() const;
+  // The name Next is likely to give after this (or, with `skip`, after that
+  // many more), from the current listing; none when the listing has run out.
+  std::optional<std::string> Peek(std::size_t skip = 0) const;
 
   // Counts `name` as handed out: a page renamed in the folder is not taken
   // again under its new name.
