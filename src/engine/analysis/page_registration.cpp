@@ -150,18 +150,59 @@ LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form
     if (!(column >= 0 && row >= 0 && column < width && row < height)) return 0;
     return page.Ink(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row)) ? 1 : 0;
   };
+  // The bubbles of a form row sample the same line, and where their samples
+  // fall on the same form place (bubbles a whole number of steps apart) the
+  // place is the same to the last bit: it is looked at once. Places are kept
+  // by half form pixels, which is what bubble places and steps come in.
+  std::vector<std::size_t> byRow(form.size());
+  for (std::size_t i = 0; i < byRow.size(); ++i) byRow[i] = i;
+  std::stable_sort(byRow.begin(), byRow.end(),
+                   [&form](std::size_t a, std::size_t b) { return form[a].y < form[b].y; });
+  std::vector<std::uint32_t> seen;  // the pass a place was last looked at in
+  std::vector<std::uint8_t> inked;
+  std::uint32_t pass = 0;
   LabelInk ink;
-  for (const PlanePoint p : form) {
+  for (std::size_t first = 0; first < byRow.size();) {
+    std::size_t end = first;
+    double lowest = form[byRow[first]].x, highest = lowest;
+    while (end < byRow.size() && form[byRow[end]].y == form[byRow[first]].y) {
+      lowest = std::min(lowest, form[byRow[end]].x);
+      highest = std::max(highest, form[byRow[end]].x);
+      ++end;
+    }
+    const double origin = std::floor(2 * (lowest - reach)) - 1;
+    const auto places = static_cast<std::size_t>(2 * (highest + reach) - origin) + 2;
+    if (seen.size() < places) {
+      seen.resize(places, 0);
+      inked.resize(places, 0);
+    }
+    const double y = form[byRow[first]].y;
     for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
-      // t.Apply({p.x -+ k, p.y + m}) term by term, the row's share once.
-      const double along = t.b * (p.y + m), down = t.e * (p.y + m);
-      for (double k = 2.0 * formRadius; k <= reach; k += step) {
-        const double left = p.x - k, right = p.x + k;
-        ink.side += inkAt(t.a * left + along + t.c, t.d * left + down + t.f) -
-                    inkAt(t.a * right + along + t.c, t.d * right + down + t.f);
-        ++ink.samples;
+      ++pass;
+      // t.Apply({x, y + m}) term by term, the row's share once.
+      const double along = t.b * (y + m), down = t.e * (y + m);
+      const auto inkOf = [&](double x) {
+        const double half = 2 * x - origin;  // within the row's places
+        const auto place = static_cast<std::size_t>(half);
+        if (static_cast<double>(place) != half) {
+          return inkAt(t.a * x + along + t.c, t.d * x + down + t.f);
+        }
+        if (seen[place] != pass) {
+          seen[place] = pass;
+          inked[place] =
+              static_cast<std::uint8_t>(inkAt(t.a * x + along + t.c, t.d * x + down + t.f));
+        }
+        return static_cast<int>(inked[place]);
+      };
+      for (std::size_t i = first; i < end; ++i) {
+        const double px = form[byRow[i]].x;
+        for (double k = 2.0 * formRadius; k <= reach; k += step) {
+          ink.side += inkOf(px - k) - inkOf(px + k);
+          ++ink.samples;
+        }
       }
     }
+    first = end;
   }
   return ink;
 }
