@@ -251,6 +251,63 @@ BilevelImage SparsePage(std::int32_t width, std::int32_t height, unsigned seed) 
   return page;
 }
 
+// Every sample worked out on its own, as the tally is defined.
+LabelInk PlainLabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                        std::int16_t formRadius, double reach, const AffineTransform& t) {
+  const double step = std::max(2.0, 0.5 * formRadius);
+  const auto inkAt = [&page](PlanePoint p) {
+    return page.InkOrWhite(static_cast<std::int32_t>(std::floor(p.x + 0.5)),
+                           static_cast<std::int32_t>(std::floor(p.y + 0.5)))
+               ? 1
+               : 0;
+  };
+  LabelInk ink;
+  for (const PlanePoint p : form) {
+    for (const double m : {-0.5 * formRadius, 0.0, 0.5 * formRadius}) {
+      for (double k = 2.0 * formRadius; k <= reach; k += step) {
+        const double along = t.b * (p.y + m), down = t.e * (p.y + m);
+        const PlanePoint left{t.a * (p.x - k) + along + t.c, t.d * (p.x - k) + down + t.f};
+        const PlanePoint right{t.a * (p.x + k) + along + t.c, t.d * (p.x + k) + down + t.f};
+        ink.side += inkAt(left) - inkAt(right);
+        ++ink.samples;
+      }
+    }
+  }
+  return ink;
+}
+
+// The tally looks at each place its bubbles' samples share once: the same
+// figures as every sample on its own, for forms in rows (shared places) and
+// scattered, placed anywhere on and off a page, turned and tilted.
+TEST(LabelSide, CountsAsEverySampleOnItsOwn) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> column(0, 14), row(0, 9), radius(3, 14);
+  std::uniform_real_distribution<double> angle(-6, 6), shift(-300, 900), scale(0.9, 1.1);
+  for (int round = 0; round < 60; ++round) {
+    const BilevelImage page = round % 2 == 0
+                                  ? SparsePage(600 + round, 500, static_cast<unsigned>(round))
+                                  : RandomPage(600 + round, 500, static_cast<unsigned>(round));
+    const auto formRadius = static_cast<std::int16_t>(radius(random));
+    std::vector<PlanePoint> form;
+    for (int i = 0; i < 40; ++i) {
+      // Half the rounds on a lattice of rows and columns, half anywhere.
+      form.push_back(round % 2 == 0
+                         ? PlanePoint{30.0 * column(random) + 7, -25.0 * row(random) - 3}
+                         : PlanePoint{static_cast<double>(column(random) * 37 + row(random)),
+                                      -static_cast<double>(row(random) * 41 + column(random))});
+    }
+    const double turn = 90.0 * (round % 4) + angle(random);
+    const double c = std::cos(turn * 3.14159265358979 / 180) * scale(random);
+    const double s = std::sin(turn * 3.14159265358979 / 180) * scale(random);
+    const AffineTransform t{c, -s, shift(random), s, c, shift(random)};
+    const double reach = round % 3 == 0 ? 300 : 40.0 * formRadius;
+    const LabelInk fast = LabelSide(page, form, formRadius, reach, t);
+    const LabelInk plain = PlainLabelSide(page, form, formRadius, reach, t);
+    EXPECT_EQ(fast.side, plain.side) << "round " << round;
+    EXPECT_EQ(fast.samples, plain.samples) << "round " << round;
+  }
+}
+
 TEST(HalvePage, EachPixelIsInkWhereAnyOfItsFourIs) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     const auto width = 61 + static_cast<std::int32_t>(seed) * 37;

@@ -128,14 +128,8 @@ std::int32_t PlacedBubbles(const BilevelImage& page, const std::vector<PlanePoin
   return placed;
 }
 
-// Ink left of the bubbles less the ink right of them, up to `reach` form
-// pixels away in the form's own direction, and the places looked at on
-// each side: forms print question numbers and labels before the bubbles,
-// and a form turned half round has them after.
-struct LabelInk {
-  std::int64_t side = 0;
-  std::int64_t samples = 0;
-};
+}  // namespace
+
 LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
                    std::int16_t formRadius, double reach, const AffineTransform& t) {
   // Samples half a radius apart: print is strokes a radius or so wide, and
@@ -206,6 +200,8 @@ LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form
   }
   return ink;
 }
+
+namespace {
 
 // How far the middle of the form's sheet lies from the middle of the page,
 // taking the sheet as large as the page (turned with the form): a feeder

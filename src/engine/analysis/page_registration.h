@@ -37,6 +37,17 @@ class PageCircles {
   std::map<std::int32_t, std::vector<PlanePoint>> found_;
 };
 
+// Ink left of the bubbles less the ink right of them, up to `reach` form
+// pixels away in the form's own direction (`t` maps form places to the
+// page), and the places looked at on each side: forms print question numbers
+// and labels before the bubbles, and a form turned half round has them after.
+struct LabelInk {
+  std::int64_t side = 0;
+  std::int64_t samples = 0;
+};
+LabelInk LabelSide(const BilevelImage& page, const std::vector<PlanePoint>& form,
+                   std::int16_t formRadius, double reach, const AffineTransform& t);
+
 // Where a profile's form lies on a page.
 struct FormPlacement {
   AffineTransform transform;  // (L, -T) in profile pixels -> grid point of the page
