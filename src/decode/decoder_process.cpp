@@ -308,10 +308,7 @@ void DecoderProcess::DecodeAhead(int fd, const DecodeRequest& request) {
 
 void DecoderProcess::DecodeAhead(const Later& next, const Later& afterNext) {
   if (next.fd < 0) return;
-  // Lost with their decoder, or of no more use: the rest is sent afresh.
-  while (!ahead_.empty() && ahead_.front().lost && !ahead_.front().result) {
-    ahead_.erase(ahead_.begin());
-  }
+  DropLost();
   if (ahead_.empty() || !Answers(ahead_.front(), next.fd, next.request)) {
     DecodeAhead(next.fd, next.request);
   }
@@ -339,6 +336,13 @@ bool DecoderProcess::Answers(const Ahead& ahead, int fd, const DecodeRequest& re
   return file && *file == ahead.file && SameRequest(request, ahead.request);
 }
 
+void DecoderProcess::DropLost() {
+  // Lost with their decoder, they are decoded afresh when asked for.
+  while (!ahead_.empty() && ahead_.front().lost && !ahead_.front().result) {
+    ahead_.erase(ahead_.begin());
+  }
+}
+
 void DecoderProcess::ReceiveAheadAt(std::size_t i) {
   DecodedImage result = ReceiveDecoded(ahead_[i].request, ahead_[i].deadline);
   ahead_[i].result = std::move(result);
@@ -350,10 +354,7 @@ void DecoderProcess::ReceiveAheadAt(std::size_t i) {
 }
 
 std::optional<DecodedImage> DecoderProcess::TakeAhead(int fd, const DecodeRequest& request) {
-  // Requests lost with their decoder are decoded afresh.
-  while (!ahead_.empty() && ahead_.front().lost && !ahead_.front().result) {
-    ahead_.erase(ahead_.begin());
-  }
+  DropLost();
   if (ahead_.empty() || !Answers(ahead_.front(), fd, request)) return std::nullopt;
   if (!ahead_.front().result) ReceiveAheadAt(0);
   std::optional<DecodedImage> taken = std::move(ahead_.front().result);

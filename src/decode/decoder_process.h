@@ -97,6 +97,8 @@ class DecoderProcess {
   bool SendBehind(int fd, const DecodeRequest& request);
   // Receives the result of the request ahead_[i], not received yet.
   void ReceiveAheadAt(std::size_t i);
+  // Drops the requests at the front that ended with a decoder unanswered.
+  void DropLost();
 
   // Identifies a file's content: the same file, not written to since.
   struct FileState {

@@ -32,6 +32,13 @@ Decoding& TheDecoding() {
   return decoding;
 }
 
+// A request for one page, under the options in force.
+DecodeRequest RequestFor(const Decoding& decoding, FREE_IMAGE_FORMAT format, int flags, int page) {
+  DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
+  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  return request;
+}
+
 // Opens a regular file for reading. Non-blocking, so a pipe dropped in
 // under an image's name cannot hold the program up.
 Expected<int> OpenImageFile(const std::string& path, FileLinks links) {
@@ -161,62 +168,31 @@ DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format, 
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
   ++decoding.filesAsked;
-  DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
-  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
+  const DecodeRequest request = RequestFor(decoding, format, flags, page);
   if (!decoding.process) return DecodeHere(file.Release(), request);
   DecodedImage decoded = decoding.process->Decode(file.get(), request);
   if (rows == OneBitRows::InBitmap && !decoded.rows.empty()) PutRowsInBitmap(decoded);
   return decoded;
 }
 
-namespace {
-
-// The files ahead opened, in order, up to the first that cannot be: its own
-// load will say why.
-std::vector<OwnedDescriptor> OpenAhead(const std::vector<FileAhead>& ahead, FileLinks links) {
-  std::vector<OwnedDescriptor> opened;
-  for (const FileAhead& file : ahead) {
-    Expected<int> fd = OpenImageFile(file.path, links);
-    if (!fd) break;
-    opened.emplace_back(*fd);
-  }
-  return opened;
-}
-
-// The next two of them as the decoder process takes them.
-void SendAhead(Decoding& decoding, const std::vector<FileAhead>& ahead,
-               const std::vector<OwnedDescriptor>& opened) {
-  std::array<DecoderProcess::Later, 2> later;
-  for (std::size_t i = 0; i < later.size() && i < opened.size(); ++i) {
-    later[i].fd = opened[i].get();
-    later[i].request = PageRequest(ahead[i].format, 0, 0, decoding.options.maxPixels);
-    later[i].request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
-  }
-  decoding.process->DecodeAhead(later[0], later[1]);
-}
-
-}  // namespace
-
 DecodedImage DecodeImageFile(const std::string& path, FREE_IMAGE_FORMAT format,
                              const std::vector<FileAhead>& ahead, FileLinks links,
                              OneBitRows rows) {
-  InitialiseImageLibrary();
-  Expected<int> opened = OpenImageFile(path, links);
-  const std::vector<OwnedDescriptor> aheadOpened = OpenAhead(ahead, links);
+  DecodedImage decoded = DecodeImageFile(path, format, 0, 0, links, rows);
   Decoding& decoding = TheDecoding();
   const std::lock_guard lock(decoding.mutex);
-  if (!opened) {
-    if (decoding.process) SendAhead(decoding, ahead, aheadOpened);
-    return DecodedImage::Failed(DecodeFailure::Unreadable, opened.error());
+  if (!decoding.process) return decoded;
+  // The files ahead, up to the first that cannot be opened: its own load
+  // will say why.
+  std::vector<OwnedDescriptor> opened;
+  std::array<DecoderProcess::Later, 2> later;
+  for (std::size_t i = 0; i < later.size() && i < ahead.size(); ++i) {
+    Expected<int> fd = OpenImageFile(ahead[i].path, links);
+    if (!fd) break;
+    opened.emplace_back(*fd);
+    later[i] = {*fd, RequestFor(decoding, ahead[i].format, 0, 0)};
   }
-  OwnedDescriptor file(*opened);
-  ++decoding.filesAsked;
-  DecodeRequest request = PageRequest(format, 0, 0, decoding.options.maxPixels);
-  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
-  if (!decoding.process) return DecodeHere(file.Release(), request);
-  DecodedImage decoded = decoding.process->Decode(file.get(), request);
-  SendAhead(decoding, ahead, aheadOpened);
-  if (rows == OneBitRows::InBitmap && !decoded.rows.empty()) PutRowsInBitmap(decoded);
+  decoding.process->DecodeAhead(later[0], later[1]);
   return decoded;
 }
 
@@ -228,9 +204,7 @@ void DecodeAhead(const std::string& path, FREE_IMAGE_FORMAT format, int flags, i
   Expected<int> opened = OpenImageFile(path, links);
   if (!opened) return;  // DecodeImageFile will say why
   const OwnedDescriptor file(*opened);
-  DecodeRequest request = PageRequest(format, flags, page, decoding.options.maxPixels);
-  request.dpi = static_cast<std::uint32_t>(decoding.options.pdfDpi);
-  decoding.process->DecodeAhead(file.get(), request);
+  decoding.process->DecodeAhead(file.get(), RequestFor(decoding, format, flags, page));
 }
 
 std::uint64_t DecodedFileCount() {
